@@ -1,0 +1,57 @@
+# Velka Chat: `make run` sets up, builds and starts the app against the local
+# devstack; `make test` sets up, builds and runs every test.
+SHELL := /bin/bash
+BUILD_DIR ?= build
+JOBS ?= $(shell nproc)
+DEVSTACK_CACHE ?= $(or $(XDG_CACHE_HOME),$(HOME)/.cache)/velka-devstack
+# Builds made here trust the devstack's certificate; a product build sets
+# VELKA_DEV_TLS_CERT= (empty) and trusts nothing extra.
+export VELKA_DEV_TLS_CERT ?= $(DEVSTACK_CACHE)/cert.pem
+
+.PHONY: setup deps build page native run test test-native test-page test-e2e bench fuzz format clean
+
+setup: deps
+
+deps:
+	./scripts/install-deps.sh
+
+node_modules/.package-lock.json: package-lock.json
+	npm ci --no-audit --no-fund
+	touch $@
+
+tools/devstack/node_modules/.package-lock.json: tools/devstack/package-lock.json
+	npm --prefix tools/devstack ci --no-audit --no-fund
+	touch $@
+
+page: node_modules/.package-lock.json
+	npm run build
+
+native: page
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+build: native
+
+run: deps build tools/devstack/node_modules/.package-lock.json
+	./scripts/run-app.sh $(BUILD_DIR)/velka-chat
+
+test: deps build tools/devstack/node_modules/.package-lock.json
+	./scripts/run-tests.sh $(BUILD_DIR)
+
+test-native: build
+	./scripts/run-tests.sh $(BUILD_DIR) native
+
+test-page: node_modules/.package-lock.json
+	./scripts/run-tests.sh $(BUILD_DIR) page
+
+test-e2e: build tools/devstack/node_modules/.package-lock.json
+	./scripts/run-tests.sh $(BUILD_DIR) e2e
+
+bench: build
+	./scripts/run-bench.sh $(BUILD_DIR)
+
+format:
+	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+clean:
+	rm -rf $(BUILD_DIR)

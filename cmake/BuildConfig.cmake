@@ -1,0 +1,18 @@
+# Reads config/build-defaults.env; an environment variable of the same name
+# overrides a default, and an explicitly empty one stays empty.
+file(STRINGS "${CMAKE_SOURCE_DIR}/config/build-defaults.env" _velka_default_lines REGEX "^[A-Z0-9_]+=")
+foreach(_line IN LISTS _velka_default_lines)
+  string(REGEX MATCH "^([A-Z0-9_]+)=(.*)$" _ "${_line}")
+  set(_key "${CMAKE_MATCH_1}")
+  if(DEFINED ENV{${_key}})
+    set(${_key} "$ENV{${_key}}")
+  else()
+    set(${_key} "${CMAKE_MATCH_2}")
+  endif()
+  message(STATUS "${_key}=${${_key}}")
+endforeach()
+set(VELKA_PRODUCT_NAME "Velka Chat")
+set(VELKA_VERSION "${PROJECT_VERSION}")
+set(VELKA_EXECUTABLE_NAME "velka-chat")
+set(VELKA_URL_SCHEME "nelochat")
+configure_file("${CMAKE_SOURCE_DIR}/src/core/build_config.h.in" "${CMAKE_BINARY_DIR}/generated/velka/build_config.h" @ONLY)

@@ -1,0 +1,13 @@
+import { invoke } from "./transport";
+
+// Elements carrying this attribute move the window when pressed.
+export const DRAG_REGION_ATTRIBUTE = "data-velka-drag-region";
+
+export function installDragRegions(): void {
+  document.addEventListener("mousedown", (event) => {
+    if (event.button !== 0 || !(event.target instanceof Element)) return;
+    if (!event.target.closest(`[${DRAG_REGION_ATTRIBUTE}]`)) return;
+    event.preventDefault();
+    invoke("shell:window.start_drag").catch((error) => console.warn("[wipe] window drag failed", error));
+  });
+}

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the app and the tests need.
+set -euo pipefail
+packages=(
+  build-essential cmake pkg-config git ca-certificates openssl
+  libgtk-3-dev libwebkit2gtk-4.1-dev nlohmann-json3-dev libssl-dev libsecret-1-dev
+  libturbojpeg0-dev libjpeg62-turbo-dev libx11-dev libxrandr-dev libxcomposite-dev
+  libcurl4-openssl-dev libsodium-dev libgtest-dev libgmock-dev
+  xvfb xauth openbox xcompmgr x11-utils xdotool webkit2gtk-driver
+  gnome-keyring libsecret-tools dbus dbus-x11
+  espeak-ng sox chromium fonts-noto-cjk nodejs npm
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+# Node 20 may come from elsewhere; only ask apt for it when there is none.
+if command -v node >/dev/null && command -v npm >/dev/null; then
+  missing=("${missing[@]/nodejs}"); missing=("${missing[@]/npm}")
+fi
+read -r -a missing <<<"${missing[*]}"
+if ((${#missing[@]})); then
+  sudo_cmd=(); [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,117 @@
+#include "velka/command_registry.h"
+
+#include <exception>
+#include <memory>
+
+namespace velka {
+namespace {
+
+const char* type_name(ArgType type) {
+  switch (type) {
+    case ArgType::String:
+      return "a string";
+    case ArgType::Boolean:
+      return "a boolean";
+  }
+  return "a value";
+}
+
+bool has_type(const Json& value, ArgType type) {
+  switch (type) {
+    case ArgType::String:
+      return value.is_string();
+    case ArgType::Boolean:
+      return value.is_boolean();
+  }
+  return false;
+}
+
+std::string text_of_current_exception() {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "command failed with an unknown error";
+  }
+}
+
+}  // namespace
+
+std::string unknown_command_text(const std::string& name) { return "command " + name + " not found"; }
+
+CommandRegistry::CommandRegistry(WorkerSubmit submit, MainPost post)
+    : submit_(std::move(submit)), post_(std::move(post)) {}
+
+void CommandRegistry::add(CommandDef def) {
+  auto name = def.name;
+  commands_.insert_or_assign(std::move(name), std::move(def));
+}
+
+bool CommandRegistry::contains(const std::string& name) const { return commands_.contains(name); }
+
+std::optional<std::string> CommandRegistry::check(const CommandDef& def, const Json& args,
+                                                  CommandHost& host) const {
+  for (const auto& value : def.shell_values) {
+    const bool present = value.kind == ShellValue::Kind::CallingWindow
+                             ? host.has_calling_window()
+                             : host.state().has(*value.state_type);
+    if (!present) {
+      return "command " + def.name + ": `" + value.name + "` is not available";
+    }
+  }
+  if (!args.is_object() && !(args.is_null() && def.args.empty())) {
+    return "command " + def.name + ": arguments must be a JSON object";
+  }
+  for (const auto& spec : def.args) {
+    auto it = args.find(spec.key);
+    if (it == args.end() || it->is_null()) {
+      return "command " + def.name + ": missing required argument `" + spec.key + "`";
+    }
+    if (!has_type(*it, spec.type)) {
+      return "command " + def.name + ": argument `" + spec.key + "` must be " + type_name(spec.type);
+    }
+  }
+  return std::nullopt;
+}
+
+void CommandRegistry::invoke(const std::string& name, const Json& args, CommandHost& host,
+                             ReplyFn reply) const {
+  auto it = commands_.find(name);
+  if (it == commands_.end()) {
+    reply(CommandOutcome::failure(unknown_command_text(name)));
+    return;
+  }
+  const CommandDef& def = it->second;
+  if (auto error = check(def, args, host)) {
+    reply(CommandOutcome::failure(*error));
+    return;
+  }
+
+  if (const auto* sync = std::get_if<SyncHandler>(&def.run)) {
+    Invocation invocation{args, host};
+    CommandOutcome outcome = CommandOutcome::failure("");
+    try {
+      outcome = CommandOutcome::success((*sync)(invocation));
+    } catch (...) {
+      outcome = CommandOutcome::failure(text_of_current_exception());
+    }
+    reply(std::move(outcome));
+    return;
+  }
+
+  const auto& blocking = std::get<BlockingHandler>(def.run);
+  auto shared_reply = std::make_shared<ReplyFn>(std::move(reply));
+  AppState* state = &host.state();
+  submit_([blocking, args, state, shared_reply, post = post_] {
+    CommandOutcome outcome = CommandOutcome::failure("");
+    try {
+      outcome = CommandOutcome::success(blocking(args, *state));
+    } catch (...) {
+      outcome = CommandOutcome::failure(text_of_current_exception());
+    }
+    post([shared_reply, outcome = std::move(outcome)]() mutable { (*shared_reply)(std::move(outcome)); });
+  });
+}
+
+}  // namespace velka

@@ -1,0 +1,80 @@
+#include "velka/single_instance.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <filesystem>
+
+namespace velka {
+namespace {
+
+std::string temp_socket(const char* name) {
+  auto path = std::filesystem::temp_directory_path() / (std::string("velka-test-") + name + "-" +
+                                                       std::to_string(::getpid()) + ".sock");
+  std::filesystem::remove(path);
+  return path.string();
+}
+
+TEST(SingleInstance, NoInstanceWhenSocketMissingOrStale) {
+  const auto path = temp_socket("stale");
+  EXPECT_EQ(hand_over_to_running_instance(path, {}, "/"), HandOver::NoInstance);
+
+  // A socket file left by a crashed instance refuses connections.
+  int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, path.c_str());
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ::close(fd);
+  EXPECT_EQ(hand_over_to_running_instance(path, {}, "/"), HandOver::NoInstance);
+
+  // The new instance replaces the stale file and listens.
+  SingleInstanceListener listener(path, [](auto, auto) {});
+  EXPECT_EQ(hand_over_to_running_instance(path, {}, "/"), HandOver::Delivered);
+}
+
+TEST(SingleInstance, HandsArgumentsOverInOrderAndRemovesSocketAtExit) {
+  const auto path = temp_socket("handover");
+  std::mutex mutex;
+  std::condition_variable arrived;
+  std::vector<std::vector<std::string>> launches;
+  {
+    SingleInstanceListener listener(path, [&](std::vector<std::string> args, std::string cwd) {
+      std::lock_guard lock(mutex);
+      EXPECT_EQ(cwd, "/tmp");
+      launches.push_back(std::move(args));
+      arrived.notify_all();
+    });
+    EXPECT_EQ((::stat(path.c_str(), &*std::make_unique<struct stat>()) == 0), true);
+    EXPECT_EQ(hand_over_to_running_instance(path, {"nelochat://auth/callback?code=abc"}, "/tmp"), HandOver::Delivered);
+    EXPECT_EQ(hand_over_to_running_instance(path, {"a", "b"}, "/tmp"), HandOver::Delivered);
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(arrived.wait_for(lock, std::chrono::seconds(5), [&] { return launches.size() == 2; }));
+  }
+  EXPECT_EQ(launches[0], std::vector<std::string>{"nelochat://auth/callback?code=abc"});
+  EXPECT_EQ(launches[1], (std::vector<std::string>{"a", "b"}));
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST(SingleInstance, SilentPeerIsAFailedHandOver) {
+  // Something listens but never answers: start normally, do not take over.
+  const auto path = temp_socket("silent");
+  int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, path.c_str());
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(fd, 1), 0);
+  EXPECT_EQ(hand_over_to_running_instance(path, {}, "/"), HandOver::Failed);
+  ::close(fd);
+  std::filesystem::remove(path);
+}
+
+}  // namespace
+}  // namespace velka

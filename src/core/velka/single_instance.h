@@ -1,0 +1,41 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace velka {
+
+// One running instance per user and application identifier, over a Unix
+// socket. A later launch hands its arguments to the running one.
+enum class HandOver { Delivered, NoInstance, Failed };
+
+HandOver hand_over_to_running_instance(const std::string& socket_path, const std::vector<std::string>& args,
+                                       const std::string& working_directory);
+
+class SingleInstanceListener {
+ public:
+  using OnLaunch = std::function<void(std::vector<std::string> args, std::string working_directory)>;
+
+  // Removes a stale socket file and listens; throws std::system_error when
+  // the socket cannot be bound. `on_launch` runs on the listener thread.
+  SingleInstanceListener(std::string socket_path, OnLaunch on_launch);
+  ~SingleInstanceListener();
+  SingleInstanceListener(const SingleInstanceListener&) = delete;
+  SingleInstanceListener& operator=(const SingleInstanceListener&) = delete;
+
+  const std::string& path() const { return path_; }
+
+ private:
+  void serve();
+
+  std::string path_;
+  OnLaunch on_launch_;
+  int listen_fd_ = -1;
+  int wake_fds_[2] = {-1, -1};
+  std::jthread thread_;
+};
+
+}  // namespace velka

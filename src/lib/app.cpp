@@ -1,0 +1,39 @@
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "app_config.h"
+#include "application.h"
+#include "launch.h"
+#include "velka/single_instance.h"
+#include "velka_chat_lib/run.h"
+
+namespace velka_chat_lib {
+
+void run() {
+  using namespace velka;
+  auto command_line = launch_command_line();
+  if (command_line.empty()) command_line.emplace_back("velka-chat");
+  const std::vector<std::string> args(command_line.begin() + 1, command_line.end());
+  const bool automation = std::find(args.begin(), args.end(), "--automation") != args.end();
+
+  AppConfig config = build_app_config_on_large_stack();
+
+  // A running instance takes over this launch; we end before any window.
+  const auto hand_over = hand_over_to_running_instance(single_instance_socket_path(config.app_id), args,
+                                                       current_directory());
+  if (hand_over == HandOver::Delivered) std::exit(0);
+
+  if (!gtk_init_check(nullptr, nullptr)) {
+    fatal("error while running the application: cannot open the display");
+  }
+  int status = 0;
+  {
+    Application app(std::move(config), std::move(command_line), automation, hand_over == HandOver::NoInstance);
+    status = app.run();
+  }
+  if (status != 0) std::exit(status);
+}
+
+}  // namespace velka_chat_lib

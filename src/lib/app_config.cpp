@@ -1,0 +1,77 @@
+#include "app_config.h"
+
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <optional>
+
+#include "shell_facilities.h"
+#include "velka/build_config.h"
+
+namespace velka {
+
+AppConfig build_app_config() {
+  return AppConfig{
+      .product_name = std::string(build::product_name),
+      .version = std::string(build::version),
+      .app_id = std::string(build::app_id),
+      .url_scheme = std::string(build::url_scheme),
+      .page_scheme = "velka",
+      .page_origin = "velka://app",
+      .main_window =
+          {
+              .label = "main",
+              .title = std::string(build::product_name),
+              .width = 960,
+              .height = 600,
+              .min_width = 640,
+              .min_height = 480,
+              .resizable = true,
+              .decorated = true,
+              .transparent = true,
+          },
+      .permitted_facilities = permitted_shell_facilities(),
+  };
+}
+
+namespace {
+
+struct BuildJob {
+  std::optional<AppConfig> config;
+};
+
+void* build_job(void* raw) {
+  auto* job = static_cast<BuildJob*>(raw);
+  try {
+    job->config = build_app_config();
+  } catch (const std::exception&) {
+    job->config.reset();
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+AppConfig build_app_config_on_large_stack() {
+  BuildJob job;
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, 8 * 1024 * 1024);
+  pthread_t thread;
+  const int created = pthread_create(&thread, &attributes, build_job, &job);
+  pthread_attr_destroy(&attributes);
+  if (created != 0) {
+    std::fputs("unable to create thread with 8MiB stack\n", stderr);
+    std::abort();
+  }
+  pthread_join(thread, nullptr);
+  if (!job.config) {
+    std::fputs("the generated application context failed during creation\n", stderr);
+    std::exit(101);
+  }
+  return std::move(*job.config);
+}
+
+}  // namespace velka

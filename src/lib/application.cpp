@@ -1,0 +1,128 @@
+#include "application.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <cstdio>
+
+#include "automation.h"
+#include "builtin_commands.h"
+#include "dev_tls.h"
+#include "launch.h"
+#include "page_assets.h"
+#include "saved_geometry.h"
+#include "velka/deep_links.h"
+
+namespace velka {
+
+void post_to_main(std::function<void()> fn) {
+  auto* job = new std::function<void()>(std::move(fn));
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer raw) -> gboolean {
+        (*static_cast<std::function<void()>*>(raw))();
+        return G_SOURCE_REMOVE;
+      },
+      job, [](gpointer raw) { delete static_cast<std::function<void()>*>(raw); });
+}
+
+Application::Application(AppConfig config, std::vector<std::string> command_line, bool automation, bool listen)
+    : config_(std::move(config)),
+      command_line_(std::move(command_line)),
+      automation_(automation),
+      events_([this](const std::string& event, std::uint64_t id, const Json& payload) {
+        deliver_to_page(event, id, payload);
+      }),
+      commands_([this](std::function<void()> job) { pool_.submit(std::move(job)); }, post_to_main) {
+  register_builtin_commands(commands_);
+
+  if (listen) {
+    try {
+      listener_ = std::make_unique<SingleInstanceListener>(
+          single_instance_socket_path(config_.app_id), [this](std::vector<std::string> args, std::string) {
+            post_to_main([this, args = std::move(args)] { on_second_launch(args); });
+          });
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "[single-instance] not listening for later launches: %s\n", e.what());
+    }
+  }
+
+  context_ = webkit_web_context_get_default();
+  register_page_scheme(context_, config_.page_scheme);
+  trust_devstack_certificate(context_);
+  content_ = webkit_user_content_manager_new();
+}
+
+Application::~Application() {
+  listener_.reset();
+  bridge_.reset();
+  shell_.reset();
+  window_.reset();
+  if (content_) g_object_unref(content_);
+}
+
+int Application::run() {
+  window_ = std::make_unique<MainWindow>(config_, context_, content_, automation_, [](const std::string& url) {
+    open_in_browser(url, [](const std::string& error) {
+      if (!error.empty()) std::fprintf(stderr, "[opener] %s\n", error.c_str());
+    });
+  });
+  g_signal_connect(window_->window(), "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) { gtk_main_quit(); }), nullptr);
+  shell_ = std::make_unique<ShellFacilities>(config_.permitted_facilities, events_, *window_, [this] { restart(); });
+  bridge_ = std::make_unique<BridgeChannel>(content_, commands_, *shell_, *window_, *this);
+  if (automation_) enable_automation(context_, config_, *window_);
+
+  if (auto error = setup()) {
+    fatal("Failed to setup app: error encountered during setup hook: " + *error);
+  }
+  window_->show_page();
+  emit_deep_links({command_line_.begin() + 1, command_line_.end()});
+  gtk_main();
+  return exit_status_;
+}
+
+std::optional<std::string> Application::setup() {
+  events_.listen_native(kDeepLinkEvent, [this](const Json& payload) {
+    if (is_url_list_payload(payload)) focus_main_window();
+  });
+  // The auth store starts here; its failure ends the start-up.
+  state_.manage(std::make_shared<SavedGeometry>());
+  return std::nullopt;
+}
+
+void Application::on_second_launch(const std::vector<std::string>& args) {
+  focus_main_window();
+  emit_deep_links(args);
+}
+
+void Application::emit_deep_links(const std::vector<std::string>& args) {
+  auto urls = scheme_urls_in(args, config_.url_scheme);
+  if (!urls.empty()) events_.emit(kDeepLinkEvent, urls);
+}
+
+void Application::focus_main_window() {
+  if (window_) window_->bring_to_front();
+}
+
+void Application::deliver_to_page(const std::string& event, std::uint64_t id, const Json& payload) {
+  if (!window_) return;
+  const Json message = {{"event", event}, {"id", id}, {"payload", payload}};
+  window_->run_script("window.__velkaShell && window.__velkaShell.deliver(" + message.dump() + ");");
+}
+
+void Application::exit_app(int status) {
+  exit_status_ = status;
+  post_to_main([] { gtk_main_quit(); });
+}
+
+void Application::restart() {
+  listener_.reset();  // the new process becomes the listening instance
+  std::vector<char*> argv;
+  for (auto& arg : command_line_) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  execv("/proc/self/exe", argv.data());
+  fatal(std::string("restart failed: ") + std::strerror(errno));
+}
+
+}  // namespace velka

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app_config.h"
+#include "bridge_channel.h"
+#include "main_window.h"
+#include "shell_facilities.h"
+#include "velka/app_state.h"
+#include "velka/command_registry.h"
+#include "velka/event_hub.h"
+#include "velka/single_instance.h"
+#include "velka/worker_pool.h"
+
+namespace velka {
+
+inline constexpr const char* kDeepLinkEvent = "deep-link://new-url";
+
+// The running application: window, bridge, state and integrations. Lives on
+// the main thread for the whole event loop.
+class Application : public CommandHost {
+ public:
+  // `listen`: become the instance that later launches hand over to.
+  Application(AppConfig config, std::vector<std::string> command_line, bool automation, bool listen);
+  ~Application() override;
+
+  // Creates the window, runs the setup step, loops until the app ends.
+  int run();
+
+  // Called on the main thread for each later launch handed over to us.
+  void on_second_launch(const std::vector<std::string>& args);
+
+  // CommandHost
+  AppState& state() override { return state_; }
+  bool has_calling_window() const override { return window_ && window_->exists(); }
+  void* calling_window() override { return window_ ? window_->window() : nullptr; }
+  void exit_app(int status) override;
+
+ private:
+  std::optional<std::string> setup();
+  void focus_main_window();
+  void emit_deep_links(const std::vector<std::string>& args);
+  void deliver_to_page(const std::string& event, std::uint64_t id, const Json& payload);
+  [[noreturn]] void restart();
+
+  AppConfig config_;
+  std::vector<std::string> command_line_;
+  bool automation_;
+  int exit_status_ = 0;
+
+  WorkerPool pool_{4};
+  AppState state_;
+  EventHub events_;
+  CommandRegistry commands_;
+  WebKitWebContext* context_ = nullptr;
+  WebKitUserContentManager* content_ = nullptr;
+  std::unique_ptr<MainWindow> window_;
+  std::unique_ptr<ShellFacilities> shell_;
+  std::unique_ptr<BridgeChannel> bridge_;
+  // Last, so it stops before anything its callback reaches goes away.
+  std::unique_ptr<SingleInstanceListener> listener_;
+};
+
+// Runs fn on the main loop; safe from any thread.
+void post_to_main(std::function<void()> fn);
+
+}  // namespace velka

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <string>
+
+namespace velka {
+
+// Serves the page packed into the executable on the app's own URI scheme.
+// The scheme is secure and CORS-enabled, so the page is a secure context.
+void register_page_scheme(WebKitWebContext* context, const std::string& scheme);
+
+}  // namespace velka

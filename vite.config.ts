@@ -1,0 +1,23 @@
+import { defineConfig } from "vite";
+import react from "@vitejs/plugin-react";
+import tailwindcss from "@tailwindcss/vite";
+import { readBuildConfig } from "./config/build-config.ts";
+
+const build = readBuildConfig();
+
+export default defineConfig({
+  root: "page",
+  base: "./",
+  publicDir: "../public",
+  plugins: [react(), tailwindcss()],
+  define: {
+    __VELKA_BACKEND_API_URL__: JSON.stringify(build.VELKA_BACKEND_API_URL),
+    __VELKA_SUPABASE_URL__: JSON.stringify(build.VELKA_SUPABASE_URL),
+    __VELKA_SUPABASE_PUBLISHABLE_KEY__: JSON.stringify(build.VELKA_SUPABASE_PUBLISHABLE_KEY),
+  },
+  build: {
+    outDir: "../build/page-dist",
+    emptyOutDir: true,
+    target: "es2022",
+  },
+});
