@@ -1,0 +1,81 @@
+import { afterEach, describe, expect, it } from "vitest";
+import { APP_BINARY, launchApp, type RunningApp } from "./harness/app";
+import { start } from "./harness/processes";
+
+let app: RunningApp | undefined;
+afterEach(async () => {
+  await app?.close();
+  app = undefined;
+});
+
+const post = (cmd: string, args: unknown) =>
+  `window.webkit.messageHandlers.velka.postMessage(${JSON.stringify({ cmd, args })})`;
+
+describe("native host", () => {
+  it("serves the packaged page and answers the bridge", async () => {
+    app = await launchApp();
+    expect(await app.page.execute("return location.href")).toBe("velka://app/index.html");
+    const config = await app.page.evaluate<Record<string, string>>("window.neloChat.getConfig()");
+    expect(Object.keys(config.value ?? {}).sort()).toEqual(
+      ["backendApiUrl", "supabasePublishableKey", "supabaseUrl", "webAppUrl"].sort(),
+    );
+
+    // fetch() sees the type in the headers (wasm streaming depends on it);
+    // unknown paths fall back to the single page.
+    const types = await app.page.evaluate<string[]>(
+      `Promise.all([document.querySelector('script[type=module]').src, '/settings', '/no/such/file.js']
+        .map(p => fetch(p).then(r => r.headers.get('content-type'))))`,
+    );
+    expect(types.value).toEqual(["text/javascript", "text/html", "text/html"]);
+  });
+
+  it("rejects unknown commands, bad arguments and non-https URLs with the shell's text", async () => {
+    app = await launchApp();
+    const unknown = await app.page.evaluate(post("no_such_command", {}));
+    expect(unknown.error).toEqual({ message: "command no_such_command not found", name: "Error" });
+
+    const mistyped = await app.page.evaluate("window.neloChatAuthStorage.getItem(42)");
+    expect(mistyped.error).toBe("command auth_storage_get: argument `key` must be a string");
+
+    const missing = await app.page.evaluate(post("set_wipe_mode", {}));
+    expect(missing.error).toBeDefined();
+
+    const plainHttp = await app.page.evaluate(post("shell:opener.open_url", { url: "http://127.0.0.1/" }));
+    expect(plainHttp.error).toMatchObject({ message: expect.stringContaining("only https URLs") });
+
+    const notPermitted = await app.page.evaluate(post("shell:process.exit", {}));
+    expect(notPermitted.error).toMatchObject({ message: "shell:process.exit not allowed" });
+  });
+
+  it("keeps the window on the packaged page", async () => {
+    app = await launchApp();
+    await app.page.execute("location.href = 'https://127.0.0.1:9/elsewhere'; return null;");
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    expect(await app.page.execute("return location.origin")).toBe("velka://app");
+  });
+
+  it("hands a second launch's deep link to the running page and exits 0", async () => {
+    app = await launchApp();
+    await app.page.execute(`
+      window.__received = [];
+      window.neloChat.onAuthCallback((url) => window.__received.push(url));
+      return null;`);
+    // The subscription completes asynchronously.
+    await new Promise((resolve) => setTimeout(resolve, 300));
+
+    for (const url of ["nelochat://other/x", "nelochat://auth/callback?code=abc"]) {
+      const second = start(APP_BINARY, [url]);
+      expect(await second.exited).toBe(0);
+      expect(second.output()).not.toContain("Velka");
+    }
+    await app.page.waitFor("window.__received.length > 0");
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    expect(await app.page.execute("return window.__received")).toEqual(["nelochat://auth/callback?code=abc"]);
+  });
+
+  it("ends with status 0 on quit_app", async () => {
+    app = await launchApp();
+    void app.page.evaluate("window.neloChatWindow.quit()").catch(() => undefined);
+    expect(await app.process.exited).toBe(0);
+  });
+});
