@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Runs the test layers and prints one closing line "N passed, N failed".
+#   scripts/run-tests.sh [BUILD_DIR] [native|page|devstack|e2e ...]
+# C++ and end-to-end tests run inside a throwaway desktop session; the
+# end-to-end layer also starts the local devstack.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+build_dir=$(realpath -m "${1:-build}")
+shift || true
+layers=("$@")
+[ ${#layers[@]} -gt 0 ] || layers=(native page devstack e2e)
+
+results=$(mktemp -d /tmp/velka-results.XXXXXX)
+trap 'rm -rf "$results"' EXIT
+failed_layers=()
+
+run_layer() {
+  local name=$1
+  shift
+  echo "=== $name ==="
+  if ! "$@"; then failed_layers+=("$name"); fi
+}
+
+for layer in "${layers[@]}"; do
+  case "$layer" in
+    native)
+      run_layer native scripts/with-test-session.sh \
+        ctest --test-dir "$build_dir" --output-on-failure --output-junit "$results/ctest.xml" ;;
+    page)
+      run_layer page npx vitest run --reporter=default --reporter=json --outputFile.json="$results/page.json"
+      if [ -f vitest.browser.config.ts ]; then
+        run_layer browser npx vitest run --config vitest.browser.config.ts \
+          --reporter=default --reporter=json --outputFile.json="$results/browser.json"
+      fi ;;
+    devstack)
+      if [ -f tools/devstack/package.json ]; then
+        run_layer devstack npm --prefix tools/devstack test -- --reporter=default --reporter=json \
+          --outputFile.json="$results/devstack.json"
+      fi ;;
+    e2e)
+      run_layer e2e scripts/with-test-session.sh scripts/with-devstack.sh \
+        npx vitest run --config vitest.e2e.config.ts --reporter=default --reporter=json \
+        --outputFile.json="$results/e2e.json" ;;
+    *) echo "unknown test layer: $layer" >&2; exit 2 ;;
+  esac
+done
+
+node scripts/summarize-results.mjs "$results"
+summary=$?
+if [ ${#failed_layers[@]} -gt 0 ]; then
+  echo "failed layers: ${failed_layers[*]}"
+  exit 1
+fi
+exit $summary

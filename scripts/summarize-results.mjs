@@ -1,0 +1,26 @@
+// Adds up the JSON reports of vitest and the JUnit report of ctest into one
+// closing line: "tests: N passed, N failed".
+import { readdirSync, readFileSync } from "node:fs";
+import { join } from "node:path";
+
+const dir = process.argv[2];
+let passed = 0;
+let failed = 0;
+let skipped = 0;
+for (const file of readdirSync(dir)) {
+  const text = readFileSync(join(dir, file), "utf8");
+  if (file.endsWith(".json")) {
+    const report = JSON.parse(text);
+    passed += report.numPassedTests ?? 0;
+    failed += report.numFailedTests ?? 0;
+    skipped += (report.numPendingTests ?? 0) + (report.numTodoTests ?? 0);
+  } else if (file.endsWith(".xml")) {
+    const suite = /<testsuite\b[^>]*>/.exec(text)?.[0] ?? "";
+    const attr = (name) => Number(new RegExp(`\\b${name}="(\\d+)"`).exec(suite)?.[1] ?? 0);
+    failed += attr("failures") + attr("errors");
+    skipped += attr("skipped") + attr("disabled");
+    passed += attr("tests") - attr("failures") - attr("errors") - attr("skipped") - attr("disabled");
+  }
+}
+console.log(`tests: ${passed} passed, ${failed} failed` + (skipped ? `, ${skipped} skipped` : ""));
+process.exit(failed > 0 || passed === 0 ? 1 : 0);
