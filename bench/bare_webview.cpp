@@ -1,5 +1,6 @@
 // A bare WebKitGTK window showing one page, for comparing start-up cost with
-// the app: prints nothing, quits when the page's load event fired.
+// the app: prints the wall-clock time (ms since the epoch) at which the
+// page finished loading, then quits.
 #include <webkit2/webkit2.h>
 
 int main(int argc, char** argv) {
@@ -12,7 +13,9 @@ int main(int argc, char** argv) {
   WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view));
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
   g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer) {
-                     if (event == WEBKIT_LOAD_FINISHED) gtk_main_quit();
+                     if (event != WEBKIT_LOAD_FINISHED) return;
+                     g_print("loaded %" G_GINT64_FORMAT "\n", g_get_real_time() / 1000);
+                     gtk_main_quit();
                    }),
                    nullptr);
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), argv[1]);

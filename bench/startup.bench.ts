@@ -1,0 +1,88 @@
+// Cold start of the app to its page's load event, beside a bare WebKitGTK
+// window loading an empty page built by the same tool chain, and the app's
+// total PSS when idle. Prints figures; never fails on timing.
+import { execFileSync } from "node:child_process";
+import { readFileSync, readdirSync } from "node:fs";
+import { resolve } from "node:path";
+import { launchApp } from "../e2e/harness/app";
+import { start } from "../e2e/harness/processes";
+
+const RUNS = Number(process.env.BENCH_RUNS ?? 5);
+const buildDir = resolve(process.argv[2] ?? "build");
+
+function median(values: number[]): number {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.floor(sorted.length / 2)];
+}
+
+async function appStartMs(): Promise<{ ms: number; pssKiB?: number }> {
+  const spawnedAt = Date.now();
+  const app = await launchApp();
+  try {
+    await app.page.waitFor("performance.timing.loadEventEnd > 0");
+    const loadedAt = await app.page.execute<number>("return performance.timing.loadEventEnd");
+    return { ms: loadedAt - spawnedAt, pssKiB: await idlePss(app.process.child.pid!) };
+  } finally {
+    await app.close();
+  }
+}
+
+async function bareStartMs(pageDir: string): Promise<number> {
+  const spawnedAt = Date.now();
+  const bare = start(resolve(buildDir, "bench/bare_webview_bench"), [`file://${pageDir}/index.html`]);
+  await bare.exited;
+  const loaded = /loaded (\d+)/.exec(bare.output());
+  if (!loaded) throw new Error(`bare web view did not load:\n${bare.output()}`);
+  return Number(loaded[1]) - spawnedAt;
+}
+
+function descendants(pid: number): number[] {
+  const children = new Map<number, number[]>();
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+      const parent = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+      children.set(parent, [...(children.get(parent) ?? []), Number(entry)]);
+    } catch {
+      // the process ended while we looked
+    }
+  }
+  const all = [pid];
+  for (let i = 0; i < all.length; i += 1) all.push(...(children.get(all[i]) ?? []));
+  return all;
+}
+
+async function idlePss(pid: number): Promise<number> {
+  await new Promise((r) => setTimeout(r, 3000));
+  let total = 0;
+  for (const p of descendants(pid)) {
+    try {
+      const rollup = readFileSync(`/proc/${p}/smaps_rollup`, "utf8");
+      total += Number(/^Pss:\s+(\d+)/m.exec(rollup)?.[1] ?? 0);
+    } catch {
+      // gone
+    }
+  }
+  return total;
+}
+
+const emptyDist = resolve(buildDir, "bench-empty-page");
+execFileSync("npx", ["vite", "build", "--config", "bench/empty-page.vite.config.ts", "--outDir", emptyDist], {
+  stdio: "ignore",
+});
+
+const app: number[] = [];
+const bare: number[] = [];
+const pss: number[] = [];
+await bareStartMs(emptyDist); // warm the disk cache for both
+for (let i = 0; i < RUNS; i += 1) {
+  const run = await appStartMs();
+  app.push(run.ms);
+  if (run.pssKiB) pss.push(run.pssKiB);
+  bare.push(await bareStartMs(emptyDist));
+}
+console.log(`startup: app median ${median(app)} ms, bare web view median ${median(bare)} ms, ` +
+  `ratio ${(median(app) / median(bare)).toFixed(2)} over ${RUNS} runs`);
+console.log(`startup: app runs ${app.join(" ")} ms; bare runs ${bare.join(" ")} ms`);
+console.log(`memory: idle PSS of the app and its web processes, median ${(median(pss) / 1024).toFixed(1)} MiB`);

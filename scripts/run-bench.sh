@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Runs the benchmarks; each prints its figures. Nothing here fails on timing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_dir=$(realpath -m "${1:-build}")
+scripts/with-test-session.sh npx tsx bench/startup.bench.ts "$build_dir"
+for bench in auth_storage_bench capture_bench; do
+  path=$(find "$build_dir" -name "$bench" -type f -perm -u+x | head -n1)
+  [ -n "$path" ] && scripts/with-test-session.sh "$path"
+done
+exit 0
