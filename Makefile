@@ -8,7 +8,7 @@ DEVSTACK_CACHE ?= $(or $(XDG_CACHE_HOME),$(HOME)/.cache)/velka-devstack
 # VELKA_DEV_TLS_CERT= (empty) and trusts nothing extra.
 export VELKA_DEV_TLS_CERT ?= $(DEVSTACK_CACHE)/cert.pem
 
-.PHONY: setup deps build page native run test test-native test-page test-e2e bench fuzz format clean
+.PHONY: setup deps devstack-deps build page native run test test-native test-page test-e2e bench format clean
 
 setup: deps
 
@@ -19,9 +19,11 @@ node_modules/.package-lock.json: package-lock.json
 	npm ci --no-audit --no-fund
 	touch $@
 
-tools/devstack/node_modules/.package-lock.json: tools/devstack/package-lock.json
-	npm --prefix tools/devstack ci --no-audit --no-fund
-	touch $@
+devstack-deps:
+	@if [ -f tools/devstack/package-lock.json ] && \
+	   [ tools/devstack/package-lock.json -nt tools/devstack/node_modules/.package-lock.json ]; then \
+	  npm --prefix tools/devstack ci --no-audit --no-fund && touch tools/devstack/node_modules/.package-lock.json; \
+	fi
 
 page: node_modules/.package-lock.json
 	npm run build
@@ -32,10 +34,10 @@ native: page
 
 build: native
 
-run: deps build tools/devstack/node_modules/.package-lock.json
+run: deps build devstack-deps
 	./scripts/run-app.sh $(BUILD_DIR)/velka-chat
 
-test: deps build tools/devstack/node_modules/.package-lock.json
+test: deps build devstack-deps
 	./scripts/run-tests.sh $(BUILD_DIR)
 
 test-native: build
@@ -44,7 +46,7 @@ test-native: build
 test-page: node_modules/.package-lock.json
 	./scripts/run-tests.sh $(BUILD_DIR) page
 
-test-e2e: build tools/devstack/node_modules/.package-lock.json
+test-e2e: build devstack-deps
 	./scripts/run-tests.sh $(BUILD_DIR) e2e
 
 bench: build
