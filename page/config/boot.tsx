@@ -1,8 +1,39 @@
-import { createRoot } from "react-dom/client";
+import { createRoot, type Root } from "react-dom/client";
+import { AuthProvider } from "../auth/AuthProvider";
+import { AppRoot } from "./AppRoot";
+import { ConfigFailureScreen } from "./ConfigFailureScreen";
+import { setRendererConfig } from "./config-holder";
+import type { RendererConfig } from "./renderer-config";
 
-// Start-up: find the mount point and render the app.
-export async function boot(): Promise<void> {
+async function requestRendererConfig(): Promise<RendererConfig | null> {
+  const bridge = window.neloChat;
+  if (!bridge) return null;
+  try {
+    return await bridge.getConfig();
+  } catch (error) {
+    console.error("[boot] getConfig failed", error);
+    return null;
+  }
+}
+
+// Start-up: mount on #root, then either the failure screen (final for this
+// page life, nothing else starts) or the app. Yields the UI root, if any.
+export async function boot(): Promise<Root | null> {
   const element = document.getElementById("root");
-  if (!element) return;
-  createRoot(element).render(<p>Velka Chat</p>);
+  if (!element) return null;
+  const root = createRoot(element);
+
+  const config = await requestRendererConfig();
+  if (!config?.supabaseUrl || !config.supabasePublishableKey) {
+    root.render(<ConfigFailureScreen />);
+    return root;
+  }
+
+  setRendererConfig(config);
+  root.render(
+    <AuthProvider>
+      <AppRoot />
+    </AuthProvider>,
+  );
+  return root;
 }

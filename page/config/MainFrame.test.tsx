@@ -1,0 +1,112 @@
+import { cleanup, render, screen, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { MainFrame } from "./MainFrame";
+import { useViewStore } from "./view-store";
+
+const settingsFailure = vi.hoisted(() => ({ thrown: undefined as unknown }));
+
+vi.mock("../settings/MuteButton", () => ({ MuteButton: () => <button type="button">mute</button> }));
+vi.mock("../wipe/WipeButton", () => ({ WipeButton: () => <button type="button">wipe</button> }));
+vi.mock("../conversation/HomeScreen", () => ({ HomeScreen: () => <p>home screen</p> }));
+vi.mock("../settings/SettingsScreen", () => ({
+  SettingsScreen: () => {
+    if (settingsFailure.thrown !== undefined) throw settingsFailure.thrown;
+    return <p>settings screen</p>;
+  },
+}));
+
+const PANEL_HEADING = "画面の描画でエラーが起きました";
+
+beforeEach(() => {
+  useViewStore.setState({ current: "home" });
+  settingsFailure.thrown = undefined;
+});
+
+afterEach(() => {
+  cleanup();
+  vi.restoreAllMocks();
+});
+
+function silenceErrors() {
+  return vi.spyOn(console, "error").mockImplementation(() => {});
+}
+
+describe("MainFrame header", () => {
+  it("shows the wordmark and, in order, mute, wipe and the two screen tabs", () => {
+    render(<MainFrame />);
+    const header = screen.getByRole("banner");
+    expect(within(header).getByText("Velka Chat")).toHaveClass("wordmark");
+    const controls = [...header.querySelectorAll("button")].map((b) => b.getAttribute("aria-label") ?? b.textContent);
+    expect(controls).toEqual(["mute", "wipe", "Home", "Settings"]);
+  });
+
+  it("switches screens with tabs that carry label, tooltip and selected state", async () => {
+    render(<MainFrame />);
+    const tabs = within(screen.getByRole("tablist", { name: "screens" }));
+    const home = tabs.getByRole("tab", { name: "Home" });
+    const settings = tabs.getByRole("tab", { name: "Settings" });
+    expect(home).toHaveAttribute("title", "Home");
+    expect(settings).toHaveAttribute("title", "Settings");
+    expect(home).toHaveAttribute("aria-selected", "true");
+    expect(settings).toHaveAttribute("aria-selected", "false");
+    expect(screen.getByText("home screen")).toBeInTheDocument();
+
+    await userEvent.click(settings);
+    expect(useViewStore.getState().current).toBe("settings");
+    expect(settings).toHaveAttribute("aria-selected", "true");
+    expect(home).toHaveAttribute("aria-selected", "false");
+    expect(screen.getByText("settings screen")).toBeInTheDocument();
+    expect(screen.queryByText("home screen")).toBeNull();
+  });
+});
+
+describe("screen error boundary", () => {
+  it("shows the failure panel with message and stack, logs it, and keeps the header usable", async () => {
+    const errors = silenceErrors();
+    const failure = new Error("settings broke");
+    settingsFailure.thrown = failure;
+    useViewStore.setState({ current: "settings" });
+    render(<MainFrame />);
+
+    expect(screen.getByRole("heading", { name: PANEL_HEADING })).toBeInTheDocument();
+    expect(screen.getByText("settings broke")).toBeInTheDocument();
+    expect(document.querySelector("pre")).toHaveTextContent(failure.stack!, { normalizeWhitespace: false });
+    expect(errors).toHaveBeenCalledWith("[ui] render failed", failure, expect.stringContaining("SettingsScreen"));
+
+    // Changing the tab discards the failure; the settings screen renders anew when it no longer throws.
+    await userEvent.click(screen.getByRole("tab", { name: "Home" }));
+    expect(screen.queryByText(PANEL_HEADING)).toBeNull();
+    expect(screen.getByText("home screen")).toBeInTheDocument();
+    settingsFailure.thrown = undefined;
+    await userEvent.click(screen.getByRole("tab", { name: "Settings" }));
+    expect(screen.getByText("settings screen")).toBeInTheDocument();
+  });
+
+  it("renders the screen again on 再試行 and shows the panel again while it keeps failing", async () => {
+    const errors = silenceErrors();
+    settingsFailure.thrown = new Error("first");
+    useViewStore.setState({ current: "settings" });
+    render(<MainFrame />);
+    expect(screen.getByText("first")).toBeInTheDocument();
+
+    settingsFailure.thrown = new Error("second");
+    await userEvent.click(screen.getByRole("button", { name: "再試行" }));
+    expect(screen.getByText("second")).toBeInTheDocument();
+    expect(errors.mock.calls.filter(([tag]) => tag === "[ui] render failed")).toHaveLength(2);
+
+    settingsFailure.thrown = undefined;
+    await userEvent.click(screen.getByRole("button", { name: "再試行" }));
+    expect(screen.queryByText(PANEL_HEADING)).toBeNull();
+    expect(screen.getByText("settings screen")).toBeInTheDocument();
+  });
+
+  it("shows a thrown non-error as text, without a stack block", () => {
+    silenceErrors();
+    settingsFailure.thrown = "plain failure";
+    useViewStore.setState({ current: "settings" });
+    render(<MainFrame />);
+    expect(screen.getByText("plain failure")).toBeInTheDocument();
+    expect(document.querySelector("pre")).toBeNull();
+  });
+});
