@@ -1,10 +1,11 @@
 import { act, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
+import type { ReactNode } from "react";
 import type { Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { RendererConfig } from "./renderer-config";
 
-const auth = vi.hoisted(() => ({ settle: (_isSignedIn: boolean): void => undefined }));
+const auth = { settle: (_isSignedIn: boolean): void => undefined };
 
 vi.mock("../auth/LoginScreen", () => ({ LoginScreen: () => <p>login screen</p> }));
 vi.mock("../updates/UpdatePrompt", () => ({ UpdatePrompt: () => <aside>update prompt</aside> }));
@@ -29,22 +30,12 @@ function mockAuthProvider() {
   vi.doMock("../auth/AuthProvider", async () => {
     const { useState } = await import("react");
     const { AuthContext } = await import("../auth/auth-context");
-    const unused = () => Promise.reject(new Error("unused"));
+    const { authState } = await import("../testing/auth-state");
     return {
-      AuthProvider({ children }: { children: React.ReactNode }) {
-        const [state, setState] = useState({ isLoaded: false, isSignedIn: false });
-        auth.settle = (isSignedIn) => setState({ isLoaded: true, isSignedIn });
-        const value = {
-          ...state,
-          user: null,
-          callbackError: null,
-          getToken: unused,
-          signInWithEmail: unused,
-          signUpWithEmail: unused,
-          signInWithGoogle: unused,
-          signOut: unused,
-        };
-        return <AuthContext.Provider value={value}>{children}</AuthContext.Provider>;
+      AuthProvider({ children }: { children: ReactNode }) {
+        const [state, setState] = useState(() => authState(false, false));
+        auth.settle = (isSignedIn) => setState(authState(true, isSignedIn));
+        return <AuthContext.Provider value={state}>{children}</AuthContext.Provider>;
       },
     };
   });

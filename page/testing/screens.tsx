@@ -1,25 +1,12 @@
 import { createRoot } from "react-dom/client";
-import { AuthContext, type AuthContextValue } from "../auth/auth-context";
+import { AuthContext } from "../auth/auth-context";
 import { AppRoot } from "../config/AppRoot";
 import { boot } from "../config/boot";
+import { authState } from "./auth-state";
 
 // Shows one start-up screen, chosen by ?screen=failure|loading|main, for the
 // real-browser screenshots.
 const unused = () => Promise.reject(new Error("not used on this page"));
-
-function authState(isLoaded: boolean, isSignedIn: boolean): AuthContextValue {
-  return {
-    isLoaded,
-    isSignedIn,
-    user: null,
-    callbackError: null,
-    getToken: unused,
-    signInWithEmail: unused,
-    signUpWithEmail: unused,
-    signInWithGoogle: unused,
-    signOut: unused,
-  };
-}
 
 const screen = new URLSearchParams(location.search).get("screen");
 if (screen === "failure") {
