@@ -7,8 +7,8 @@ export default mergeConfig(
     test: {
       root: ".",
       include: ["page/**/*.test.{ts,tsx}"],
-      // Real-browser tests have their own config (vitest.browser.config.ts).
-      exclude: [...configDefaults.exclude, "page/**/*.browser.test.ts"],
+      // Real-browser and devstack tests have their own configs.
+      exclude: [...configDefaults.exclude, "page/**/*.browser.test.ts", "page/**/*.devstack.test.ts"],
       environment: "jsdom",
       setupFiles: ["page/test-setup.ts"],
     },

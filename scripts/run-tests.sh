@@ -28,6 +28,10 @@ for layer in "${layers[@]}"; do
         ctest --test-dir "$build_dir" --output-on-failure --output-junit "$results/ctest.xml" ;;
     page)
       run_layer page npx vitest run --reporter=default --reporter=json --outputFile.json="$results/page.json"
+      if [ -f vitest.devstack.config.ts ]; then
+        run_layer page-devstack scripts/with-devstack.sh npx vitest run --config vitest.devstack.config.ts \
+          --reporter=default --reporter=json --outputFile.json="$results/page-devstack.json"
+      fi
       if [ -f vitest.browser.config.ts ]; then
         run_layer browser npx vitest run --config vitest.browser.config.ts \
           --reporter=default --reporter=json --outputFile.json="$results/browser.json"
