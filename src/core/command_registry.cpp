@@ -63,13 +63,13 @@ std::optional<std::string> CommandRegistry::check(const CommandDef& def, const J
   if (!args.is_object() && !(args.is_null() && def.args.empty())) {
     return "command " + def.name + ": arguments must be a JSON object";
   }
-  for (const auto& spec : def.args) {
-    auto it = args.find(spec.key);
+  for (const auto& arg : def.args) {
+    auto it = args.find(arg.key);
     if (it == args.end() || it->is_null()) {
-      return "command " + def.name + ": missing required argument `" + spec.key + "`";
+      return "command " + def.name + ": missing required argument `" + arg.key + "`";
     }
-    if (!has_type(*it, spec.type)) {
-      return "command " + def.name + ": argument `" + spec.key + "` must be " + type_name(spec.type);
+    if (!has_type(*it, arg.type)) {
+      return "command " + def.name + ": argument `" + arg.key + "` must be " + type_name(arg.type);
     }
   }
   return std::nullopt;
