@@ -1,3 +1,4 @@
+import { execFileSync } from "node:child_process";
 import { afterEach, describe, expect, it } from "vitest";
 import { APP_BINARY, launchApp, type RunningApp } from "./harness/app";
 import { start } from "./harness/processes";
@@ -77,5 +78,34 @@ describe("native host", () => {
     app = await launchApp();
     void app.page.evaluate("window.neloChatWindow.quit()").catch(() => undefined);
     expect(await app.process.exited).toBe(0);
+  });
+});
+
+describe("native popup menu", () => {
+  it("reports the chosen item once the menu closes", async () => {
+    app = await launchApp();
+    // Menus pop up at the last real mouse press on the page.
+    const windowId = execFileSync("xdotool", ["search", "--sync", "--name", "^Velka Chat$"]).toString().trim().split("\n")[0];
+    execFileSync("xdotool", ["windowactivate", "--sync", windowId]);
+    execFileSync("xdotool", ["mousemove", "--window", windowId, "200", "200", "click", "1"]);
+
+    const items = [{ id: "first", text: "One" }, { separator: true }, { id: "second", text: "Two" }];
+    await app.page.execute(`
+      window.__chosen = undefined;
+      ${post("shell:menu.popup", { items })}.then((id) => { window.__chosen = id; }, (e) => { window.__chosen = "error:" + e.message; });
+      return null;`);
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    execFileSync("xdotool", ["key", "Down", "Down", "Return"]);
+    await app.page.waitFor("window.__chosen !== undefined");
+    expect(await app.page.execute("return window.__chosen")).toBe("second");
+
+    await app.page.execute(`
+      window.__chosen = undefined;
+      ${post("shell:menu.popup", { items })}.then((id) => { window.__chosen = id; });
+      return null;`);
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    execFileSync("xdotool", ["key", "Escape"]);
+    await app.page.waitFor("window.__chosen !== undefined");
+    expect(await app.page.execute("return window.__chosen")).toBeNull();
   });
 });
