@@ -1,7 +1,7 @@
-import { execFileSync } from "node:child_process";
 import { afterEach, describe, expect, it } from "vitest";
 import { APP_BINARY, launchApp, type RunningApp } from "./harness/app";
 import { start } from "./harness/processes";
+import { activateAppWindow, windowPosition, xdotool } from "./harness/x11";
 
 let app: RunningApp | undefined;
 afterEach(async () => {
@@ -85,9 +85,8 @@ describe("native popup menu", () => {
   it("reports the chosen item once the menu closes", async () => {
     app = await launchApp();
     // Menus pop up at the last real mouse press on the page.
-    const windowId = execFileSync("xdotool", ["search", "--sync", "--name", "^Velka Chat$"]).toString().trim().split("\n")[0];
-    execFileSync("xdotool", ["windowactivate", "--sync", windowId]);
-    execFileSync("xdotool", ["mousemove", "--window", windowId, "200", "200", "click", "1"]);
+    const windowId = activateAppWindow();
+    xdotool("mousemove", "--window", windowId, "200", "200", "click", "1");
 
     const items = [{ id: "first", text: "One" }, { separator: true }, { id: "second", text: "Two" }];
     await app.page.execute(`
@@ -95,7 +94,7 @@ describe("native popup menu", () => {
       ${post("shell:menu.popup", { items })}.then((id) => { window.__chosen = id; }, (e) => { window.__chosen = "error:" + e.message; });
       return null;`);
     await new Promise((resolve) => setTimeout(resolve, 500));
-    execFileSync("xdotool", ["key", "Down", "Down", "Return"]);
+    xdotool("key", "Down", "Down", "Return");
     await app.page.waitFor("window.__chosen !== undefined");
     expect(await app.page.execute("return window.__chosen")).toBe("second");
 
@@ -104,8 +103,33 @@ describe("native popup menu", () => {
       ${post("shell:menu.popup", { items })}.then((id) => { window.__chosen = id; });
       return null;`);
     await new Promise((resolve) => setTimeout(resolve, 500));
-    execFileSync("xdotool", ["key", "Escape"]);
+    xdotool("key", "Escape");
     await app.page.waitFor("window.__chosen !== undefined");
     expect(await app.page.execute("return window.__chosen")).toBeNull();
+  });
+});
+
+describe("drag region", () => {
+  it("moves the window when an element carrying the marker is dragged", async () => {
+    app = await launchApp();
+    await app.page.execute(`
+      const handle = document.createElement("div");
+      handle.setAttribute("data-velka-drag-region", "");
+      handle.style.cssText = "position:fixed;left:0;top:0;width:300px;height:300px;z-index:99999";
+      document.body.appendChild(handle);
+      return null;`);
+    const windowId = activateAppWindow();
+    const before = windowPosition(windowId);
+    xdotool("mousemove", "--window", windowId, "100", "100", "mousedown", "1");
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    for (let step = 1; step <= 5; step += 1) {
+      xdotool("mousemove_relative", "--", "20", "15");
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+    xdotool("mouseup", "1");
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    const after = windowPosition(windowId);
+    expect(after.x - before.x).toBeGreaterThan(50);
+    expect(after.y - before.y).toBeGreaterThan(30);
   });
 });
