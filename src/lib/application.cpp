@@ -12,6 +12,8 @@
 #include "launch.h"
 #include "page_assets.h"
 #include "saved_geometry.h"
+#include "velka/auth_storage/auth_storage_commands.h"
+#include "velka/auth_storage/init_auth_storage.h"
 #include "velka/deep_links.h"
 
 namespace velka {
@@ -36,6 +38,7 @@ Application::Application(AppConfig config, std::vector<std::string> command_line
       }),
       commands_([this](std::function<void()> job) { pool_.submit(std::move(job)); }, post_to_main) {
   register_builtin_commands(commands_);
+  register_auth_storage_commands(commands_);
 
   if (listen) {
     try {
@@ -87,6 +90,7 @@ std::optional<std::string> Application::setup() {
     if (is_url_list_payload(payload)) focus_main_window();
   });
   // The auth store starts here; its failure ends the start-up.
+  if (auto error = init_auth_storage(state_)) return error;
   state_.manage(std::make_shared<SavedGeometry>());
   return std::nullopt;
 }
