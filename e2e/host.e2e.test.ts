@@ -74,6 +74,21 @@ describe("native host", () => {
     expect(await app.page.execute("return window.__received")).toEqual(["nelochat://auth/callback?code=abc"]);
   });
 
+  it("keeps one instance when two launches race", async () => {
+    const first = start(APP_BINARY, []);
+    const second = start(APP_BINARY, []);
+    try {
+      const exited = await Promise.race([first.exited, second.exited]);
+      expect(exited).toBe(0);
+      await new Promise((resolve) => setTimeout(resolve, 1000));
+      const running = [first, second].filter((p) => p.child.exitCode === null);
+      expect(running).toHaveLength(1);
+    } finally {
+      await first.stop();
+      await second.stop();
+    }
+  });
+
   it("ends with status 0 on quit_app", async () => {
     app = await launchApp();
     void app.page.evaluate("window.neloChatWindow.quit()").catch(() => undefined);

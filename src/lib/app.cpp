@@ -6,6 +6,7 @@
 #include "app_config.h"
 #include "application.h"
 #include "launch.h"
+#include "velka/launch_lock.h"
 #include "velka/single_instance.h"
 #include "velka_chat_lib/run.h"
 
@@ -21,8 +22,9 @@ void run() {
   AppConfig config = build_app_config_on_large_stack();
 
   // A running instance takes over this launch; we end before any window.
-  const auto hand_over = hand_over_to_running_instance(single_instance_socket_path(config.app_id), args,
-                                                       current_directory());
+  const auto socket_path = single_instance_socket_path(config.app_id);
+  LaunchLock launch_lock(socket_path + ".lock");
+  const auto hand_over = hand_over_to_running_instance(socket_path, args, current_directory());
   if (hand_over == HandOver::Delivered) std::exit(0);
 
   if (!gtk_init_check(nullptr, nullptr)) {
@@ -31,6 +33,7 @@ void run() {
   int status = 0;
   {
     Application app(std::move(config), std::move(command_line), automation, hand_over == HandOver::NoInstance);
+    launch_lock.release();  // listening now: later launches hand over
     status = app.run();
   }
   if (status != 0) std::exit(status);
