@@ -1,4 +1,5 @@
 import { createRoot, type Root } from "react-dom/client";
+import { createAuthClient } from "../auth/auth-client";
 import { AuthProvider } from "../auth/AuthProvider";
 import { AppRoot } from "./AppRoot";
 import { ConfigFailureScreen } from "./ConfigFailureScreen";
@@ -30,6 +31,7 @@ export async function boot(): Promise<Root | null> {
   }
 
   setRendererConfig(config);
+  createAuthClient(config);
   root.render(
     <AuthProvider>
       <AppRoot />
