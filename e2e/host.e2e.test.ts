@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { APP_BINARY, launchApp, type RunningApp } from "./harness/app";
 import { start } from "./harness/processes";
-import { activateAppWindow, windowPosition, xdotool } from "./harness/x11";
+import { activateAppWindow, isViewable, windowPosition, xdotool } from "./harness/x11";
 
 let app: RunningApp | undefined;
 afterEach(async () => {
@@ -72,6 +72,16 @@ describe("native host", () => {
     await app.page.waitFor("window.__received.length > 0");
     await new Promise((resolve) => setTimeout(resolve, 300));
     expect(await app.page.execute("return window.__received")).toEqual(["nelochat://auth/callback?code=abc"]);
+  });
+
+  it("brings a minimized window back on a second launch", async () => {
+    app = await launchApp();
+    const windowId = activateAppWindow();
+    xdotool("windowminimize", "--sync", windowId);
+    expect(isViewable(windowId)).toBe(false);
+    expect(await start(APP_BINARY, []).exited).toBe(0);
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    expect(isViewable(windowId)).toBe(true);
   });
 
   it("keeps one instance when two launches race", async () => {

@@ -17,3 +17,7 @@ export function windowPosition(id: string): { x: number; y: number } {
 export function xdotool(...args: string[]): void {
   execFileSync("xdotool", args);
 }
+
+export function isViewable(id: string): boolean {
+  return execFileSync("xwininfo", ["-id", id]).toString().includes("Map State: IsViewable");
+}
