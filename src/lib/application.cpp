@@ -14,6 +14,7 @@
 #include "saved_geometry.h"
 #include "velka/auth_storage/auth_storage_commands.h"
 #include "velka/auth_storage/init_auth_storage.h"
+#include "velka/capture/capture_frames.h"
 #include "velka/deep_links.h"
 
 namespace velka {
@@ -38,6 +39,7 @@ Application::Application(AppConfig config, std::vector<std::string> command_line
       }),
       commands_([this](std::function<void()> job) { pool_.submit(std::move(job)); }, post_to_main) {
   register_builtin_commands(commands_);
+  capture::register_capture_commands(commands_);
   register_auth_storage_commands(commands_);
 
   if (listen) {

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "child_window.h"
+#include "colour_probe.h"
+#include "decoded_frame.h"
+#include "test_window.h"
+#include "velka/capture/capture_frames.h"
+#include "velka/platform/x11/x11_screen_capture.h"
+#include "velka/worker_pool.h"
+#include "x11_session_test.h"
+
+namespace velka::capture {
+namespace {
+
+using platform::RgbaImage;
+using testing::ChildWindow;
+using testing::colour_at;
+using testing::near_colour;
+using testing::TestWindow;
+
+constexpr std::uint32_t kBlue = 0x3366cc;
+constexpr std::uint32_t kRed = 0xcc2200;
+constexpr int kJpegTolerance = 10;
+
+class Host : public CommandHost {
+ public:
+  AppState& state() override { return state_; }
+  bool has_calling_window() const override { return false; }
+  void* calling_window() override { return nullptr; }
+  void exit_app(int) override {}
+
+ private:
+  AppState state_;
+};
+
+class CaptureFramesTest : public velka::testing::X11SessionTest {
+ protected:
+  // Starts `calls` captures at once through the command registry, as the
+  // page's calls arrive, and waits for their replies.
+  std::vector<CommandOutcome> capture_concurrently(int calls) {
+    WorkerPool pool(4);
+    CommandRegistry registry([&](std::function<void()> job) { pool.submit(std::move(job)); },
+                             [](std::function<void()> reply) { reply(); });
+    register_capture_commands(registry);
+    std::vector<std::promise<CommandOutcome>> replies(calls);
+    for (auto& reply : replies) {
+      registry.invoke("capture_frames", nullptr, host_,
+                      [&reply](CommandOutcome outcome) { reply.set_value(std::move(outcome)); });
+    }
+    std::vector<CommandOutcome> outcomes;
+    for (auto& reply : replies) outcomes.push_back(reply.get_future().get());
+    return outcomes;
+  }
+
+  // The one frame of a successful reply, decoded.
+  static RgbaImage only_frame(const CommandOutcome& outcome) {
+    EXPECT_TRUE(outcome.ok) << outcome.error;
+    EXPECT_TRUE(outcome.value.is_array() && outcome.value.size() == 1) << outcome.value.dump().substr(0, 200);
+    const auto& frame = outcome.value.at(0);
+    EXPECT_EQ(frame.at("mimeType"), "image/jpeg");
+    return velka::testing::decode_frame(CapturedFrame{frame.at("imageBase64"), frame.at("mimeType")});
+  }
+
+  // The compositing manager paints the screen a moment after a window maps.
+  void wait_until_screen_shows(std::uint32_t colour, int x, int y) {
+    platform::x11::X11ScreenCapture screen(connection());
+    const auto display = screen.displays().at(0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (colour_at(screen.capture_display(display), x, y) != colour) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the screen never showed the window";
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+
+  Host host_;
+};
+
+TEST_F(CaptureFramesTest, CapturesTheFrontmostOtherApplicationsWindowAndNotOurOwn) {
+  ChildWindow behind({"--title", "Draft", "--colour", "2e8b57", "--geometry", "640x400+60+60"});
+  ChildWindow worked_in({"--title", "Notes", "--colour", "3366cc", "--geometry", "500x320+400+300"});
+  // Ours, in front and covering part of the window worked in.
+  TestWindow own({.title = "Velka Chat", .colour = kRed, .x = 450, .y = 350, .width = 420, .height = 300});
+
+  for (const auto& outcome : capture_concurrently(2)) {
+    const RgbaImage image = only_frame(outcome);
+    ASSERT_EQ(image.width, 500u);
+    ASSERT_EQ(image.height, 320u);
+    EXPECT_TRUE(near_colour(colour_at(image, 10, 10), kBlue, kJpegTolerance));
+    if (!compositing()) continue;  // without one, the server only has what is on screen
+    for (std::uint32_t y = 4; y < image.height; y += 16) {
+      for (std::uint32_t x = 4; x < image.width; x += 16) {
+        ASSERT_TRUE(near_colour(colour_at(image, x, y), kBlue, kJpegTolerance))
+            << std::hex << colour_at(image, x, y) << " at " << std::dec << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST_F(CaptureFramesTest, BlackWindowFallsBackToTheDisplayWithOurWindowInIt) {
+  ChildWindow dark({"--title", "Dark", "--colour", "000000", "--geometry", "600x400+100+100"});
+  TestWindow own({.title = "Velka Chat", .colour = kRed, .x = 900, .y = 500, .width = 300, .height = 200});
+  const auto [x, y] = own.screen_origin();
+  wait_until_screen_shows(kRed, x + 150, y + 100);
+
+  const RgbaImage image = only_frame(capture_concurrently(1).at(0));
+  const int screen = DefaultScreen(connection().display());
+  EXPECT_EQ(image.width, static_cast<std::uint32_t>(DisplayWidth(connection().display(), screen)));
+  EXPECT_EQ(image.height, static_cast<std::uint32_t>(DisplayHeight(connection().display(), screen)));
+  EXPECT_TRUE(near_colour(colour_at(image, x + 150, y + 100), kRed, kJpegTolerance));
+}
+
+TEST(CaptureFramesSessionTest, FailsWithAClearTextOutsideAnX11Session) {
+  struct Case {
+    const char* wayland_display;
+    const char* display;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"wayland-0", ":0", "screen capture needs an X11 session; this is a Wayland session"},
+      {nullptr, nullptr, "screen capture needs an X11 display, and DISPLAY is not set"},
+  };
+  for (const auto& c : cases) {
+    c.wayland_display ? setenv("WAYLAND_DISPLAY", c.wayland_display, 1) : unsetenv("WAYLAND_DISPLAY");
+    c.display ? setenv("DISPLAY", c.display, 1) : unsetenv("DISPLAY");
+    unsetenv("XDG_SESSION_TYPE");
+    try {
+      capture_frames();
+      ADD_FAILURE() << "captured without an X11 session";
+    } catch (const std::exception& e) {
+      EXPECT_EQ(e.what(), c.text);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace velka::capture

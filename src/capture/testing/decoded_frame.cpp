@@ -1,0 +1,37 @@
+#include "decoded_frame.h"
+
+#include <glib.h>
+#include <turbojpeg.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace velka::testing {
+
+std::vector<unsigned char> jpeg_bytes(const capture::CapturedFrame& frame) {
+  gsize size = 0;
+  std::unique_ptr<guchar, decltype(&g_free)> bytes(g_base64_decode(frame.image_base64.c_str(), &size), g_free);
+  return {bytes.get(), bytes.get() + size};
+}
+
+platform::RgbaImage decode_frame(const capture::CapturedFrame& frame) {
+  auto jpeg = jpeg_bytes(frame);
+  std::unique_ptr<void, decltype(&tjDestroy)> decompressor(tjInitDecompress(), tjDestroy);
+  int width = 0;
+  int height = 0;
+  int subsampling = 0;
+  int colourspace = 0;
+  if (tjDecompressHeader3(decompressor.get(), jpeg.data(), jpeg.size(), &width, &height, &subsampling, &colourspace) !=
+      0) {
+    throw std::runtime_error(std::string("not a JPEG: ") + tjGetErrorStr2(decompressor.get()));
+  }
+  platform::RgbaImage image{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), {}};
+  image.pixels.resize(std::size_t(width) * height * 4);
+  if (tjDecompress2(decompressor.get(), jpeg.data(), jpeg.size(), image.pixels.data(), width, 0, height, TJPF_RGBA,
+                    0) != 0) {
+    throw std::runtime_error(std::string("cannot decode: ") + tjGetErrorStr2(decompressor.get()));
+  }
+  return image;
+}
+
+}  // namespace velka::testing

@@ -1,0 +1,125 @@
+#include "test_window.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "velka/platform/x11/shown_clients.h"
+
+namespace velka::testing {
+namespace {
+
+using platform::x11::Connection;
+
+// A 256 × 256 tile of gradients and hashed noise, busy enough to make the
+// JPEG encoder work like it does on real content.
+Pixmap texture(Connection& connection) {
+  Display* display = connection.display();
+  const int screen = DefaultScreen(display);
+  constexpr unsigned kSide = 256;
+  std::vector<std::uint32_t> pixels(kSide * kSide);
+  for (unsigned y = 0; y < kSide; ++y) {
+    for (unsigned x = 0; x < kSide; ++x) {
+      std::uint32_t noise = (x * 73856093u) ^ (y * 19349663u);
+      noise ^= noise >> 13;
+      noise *= 0x5bd1e995u;
+      const std::uint32_t r = (x + (noise & 0x3f)) & 0xff;
+      const std::uint32_t g = (y + ((noise >> 8) & 0x3f)) & 0xff;
+      const std::uint32_t b = (128 + ((x ^ y) & 0x7f) + ((noise >> 16) & 0x1f)) & 0xff;
+      pixels[y * kSide + x] = r << 16 | g << 8 | b;
+    }
+  }
+  const Pixmap pixmap =
+      XCreatePixmap(display, RootWindow(display, screen), kSide, kSide, DefaultDepth(display, screen));
+  XImage* image = XCreateImage(display, DefaultVisual(display, screen), DefaultDepth(display, screen), ZPixmap, 0,
+                               reinterpret_cast<char*>(pixels.data()), kSide, kSide, 32, 0);
+  GC gc = XCreateGC(display, pixmap, 0, nullptr);
+  XPutImage(display, pixmap, gc, image, 0, 0, 0, 0, kSide, kSide);
+  XFreeGC(display, gc);
+  image->data = nullptr;  // owned by the vector
+  XDestroyImage(image);
+  return pixmap;
+}
+
+}  // namespace
+
+TestWindow::TestWindow(const TestWindowSpec& spec) : connection_(Connection::open()) {
+  Display* display = connection_.display();
+  // On a 24-bit TrueColor screen the pixel value is 0xRRGGBB.
+  window_ =
+      XCreateSimpleWindow(display, connection_.root(), spec.x, spec.y, spec.width, spec.height, 0, 0, spec.colour);
+  if (spec.pattern) {
+    const Pixmap tile = texture(connection_);
+    XSetWindowBackgroundPixmap(display, window_, tile);
+    XFreePixmap(display, tile);
+  }
+  set_properties(spec);
+  XMapWindow(display, window_);
+  wait_until_shown();
+}
+
+TestWindow::~TestWindow() {
+  XDestroyWindow(connection_.display(), window_);
+  XSync(connection_.display(), False);
+}
+
+void TestWindow::set_properties(const TestWindowSpec& spec) {
+  Display* display = connection_.display();
+  const auto set_cardinal = [&](const char* name, unsigned long value) {
+    XChangeProperty(display, window_, connection_.atom(name), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&value), 1);
+  };
+  const auto set_atom = [&](const char* name, const std::string& value) {
+    Atom atom = connection_.atom(value);
+    XChangeProperty(display, window_, connection_.atom(name), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&atom), 1);
+  };
+
+  set_cardinal("_NET_WM_PID", static_cast<unsigned long>(getpid()));
+  if (spec.title) {
+    XStoreName(display, window_, spec.title->c_str());
+    XChangeProperty(display, window_, connection_.atom("_NET_WM_NAME"), connection_.atom("UTF8_STRING"), 8,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(spec.title->data()),
+                    static_cast<int>(spec.title->size()));
+  }
+  if (spec.type) set_atom("_NET_WM_WINDOW_TYPE", *spec.type);
+  if (spec.above) set_atom("_NET_WM_STATE", "_NET_WM_STATE_ABOVE");
+  if (spec.opacity) set_cardinal("_NET_WM_WINDOW_OPACITY", static_cast<unsigned long>(*spec.opacity * 0xffffffffu));
+
+  // Ask the manager to keep the requested place and size.
+  XSizeHints hints{};
+  hints.flags = USPosition | USSize;
+  hints.x = spec.x;
+  hints.y = spec.y;
+  hints.width = static_cast<int>(spec.width);
+  hints.height = static_cast<int>(spec.height);
+  XSetWMNormalHints(display, window_, &hints);
+}
+
+void TestWindow::wait_until_shown() {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (auto clients = platform::x11::shown_clients(connection_)) {
+      for (const auto& client : *clients) {
+        if (client.window == window_) return;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  throw std::runtime_error("the window manager did not show the test window");
+}
+
+std::pair<int, int> TestWindow::screen_origin() {
+  int x = 0;
+  int y = 0;
+  Window child = None;
+  XTranslateCoordinates(connection_.display(), window_, connection_.root(), 0, 0, &x, &y, &child);
+  return {x, y};
+}
+
+}  // namespace velka::testing

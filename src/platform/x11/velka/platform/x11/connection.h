@@ -1,0 +1,53 @@
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace velka::platform::x11 {
+
+struct XFreeDeleter {
+  void operator()(void* data) const { XFree(data); }
+};
+template <class T>
+using XPtr = std::unique_ptr<T, XFreeDeleter>;
+
+// One connection to the X server, used by one capture at a time. Protocol
+// errors on it are kept here (see take_error) instead of ending the process.
+class Connection {
+ public:
+  // Opens $DISPLAY; throws CaptureError when the session is not X11.
+  static Connection open();
+
+  Connection(Connection&&) noexcept = default;
+  Connection& operator=(Connection&&) = delete;
+
+  Display* display() const { return display_.get(); }
+  Window root() const;
+  Atom atom(const std::string& name) const;
+
+  // Waits for the server to handle every request sent so far, then returns
+  // and forgets the first error they caused.
+  std::optional<std::string> take_error();
+
+  // A 32-bit-format property as its items, absent when the window lacks it
+  // or its type is not `type`.
+  std::optional<std::vector<unsigned long>> items(Window window, Atom property, Atom type) const;
+  // A text property converted to UTF-8, absent when the window lacks it.
+  std::optional<std::string> text(Window window, Atom property) const;
+
+ private:
+  struct CloseDisplay {
+    void operator()(Display* display) const;
+  };
+  explicit Connection(Display* display);
+
+  std::unique_ptr<Display, CloseDisplay> display_;
+  mutable std::unordered_map<std::string, Atom> atoms_;
+};
+
+}  // namespace velka::platform::x11

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "velka/platform/screen_capture.h"
+#include "velka/platform/x11/connection.h"
+
+namespace velka::platform::x11 {
+
+// Window and display pixels from the X server. When a compositing manager
+// redirects the windows, the server reads a window from its own off-screen
+// image, so windows overlapping it stay out; without one, the server only
+// has what is on screen in the window's area. Displays are the RandR
+// monitors.
+class X11ScreenCapture : public ScreenCapture {
+ public:
+  explicit X11ScreenCapture(Connection& connection) : connection_(connection) {}
+
+  std::vector<std::uint32_t> capturable_windows() override;
+  RgbaImage capture_window(std::uint32_t number) override;
+  std::vector<DisplayInfo> displays() override;
+  RgbaImage capture_display(const DisplayInfo& display) override;
+
+ private:
+  RgbaImage read(Drawable drawable, int x, int y, unsigned width, unsigned height, const Visual& visual,
+                 const char* what);
+
+  Connection& connection_;
+};
+
+}  // namespace velka::platform::x11

@@ -1,0 +1,86 @@
+#include "velka/platform/x11/x11_screen_capture.h"
+
+#include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "velka/platform/x11/shown_clients.h"
+#include "velka/platform/x11/ximage_pixels.h"
+
+namespace velka::platform::x11 {
+namespace {
+
+struct DestroyImage {
+  void operator()(XImage* image) const { XDestroyImage(image); }
+};
+
+struct FreeMonitors {
+  void operator()(XRRMonitorInfo* monitors) const { XRRFreeMonitors(monitors); }
+};
+
+std::string hex(Window window) {
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%lx", window);
+  return text;
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> X11ScreenCapture::capturable_windows() {
+  auto clients = shown_clients(connection_);
+  if (!clients) throw CaptureError("the window manager publishes no window list");
+  std::vector<std::uint32_t> numbers;
+  for (const auto& client : *clients) numbers.push_back(static_cast<std::uint32_t>(client.window));
+  return numbers;
+}
+
+RgbaImage X11ScreenCapture::capture_window(std::uint32_t number) {
+  const Window window = number;
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(connection_.display(), window, &attributes) || attributes.map_state != IsViewable) {
+    connection_.take_error();
+    throw CaptureError("window " + hex(window) + " is not shown");
+  }
+  return read(window, 0, 0, attributes.width, attributes.height, *attributes.visual, "the window's pixels");
+}
+
+RgbaImage X11ScreenCapture::read(Drawable drawable, int x, int y, unsigned width, unsigned height, const Visual& visual,
+                                 const char* what) {
+  std::unique_ptr<XImage, DestroyImage> image(
+      XGetImage(connection_.display(), drawable, x, y, width, height, AllPlanes, ZPixmap));
+  auto error = connection_.take_error();
+  if (!image) throw CaptureError(std::string("cannot read ") + what + ": " + error.value_or("no image"));
+  return rgba_from(*image, visual);
+}
+
+std::vector<DisplayInfo> X11ScreenCapture::displays() {
+  int event_base = 0;
+  int error_base = 0;
+  if (!XRRQueryExtension(connection_.display(), &event_base, &error_base)) {
+    throw CaptureError("the X server does not list its monitors (no RandR)");
+  }
+  int count = 0;
+  std::unique_ptr<XRRMonitorInfo, FreeMonitors> monitors(
+      XRRGetMonitors(connection_.display(), connection_.root(), True, &count));
+  if (auto error = connection_.take_error(); error || (!monitors && count < 0)) {
+    throw CaptureError("cannot list the monitors: " + error.value_or("no answer"));
+  }
+  std::vector<DisplayInfo> displays;
+  for (int i = 0; i < count; ++i) {
+    const auto& monitor = monitors.get()[i];
+    displays.push_back(DisplayInfo{monitor.x, monitor.y, static_cast<std::uint32_t>(monitor.width),
+                                   static_cast<std::uint32_t>(monitor.height), monitor.primary != 0});
+  }
+  return displays;
+}
+
+RgbaImage X11ScreenCapture::capture_display(const DisplayInfo& display) {
+  Display* x_display = connection_.display();
+  return read(connection_.root(), display.x, display.y, display.width, display.height,
+              *DefaultVisual(x_display, DefaultScreen(x_display)), "the display's pixels");
+}
+
+}  // namespace velka::platform::x11
