@@ -49,6 +49,18 @@ TEST_F(X11ScreenCaptureTest, WindowImageHoldsOnlyThatWindowsPixelsWhenCovered) {
   }
 }
 
+TEST_F(X11ScreenCaptureTest, WindowReachingPastTheScreenEdgeIsReadWhole) {
+  if (!compositing()) GTEST_SKIP() << "the part off screen exists only in a compositing manager's image";
+  const int screen_width = DisplayWidth(connection().display(), DefaultScreen(connection().display()));
+  TestWindow window({.colour = kBlue, .x = screen_width - 150, .y = 100, .width = 400, .height = 300});
+  ASSERT_GT(window.screen_origin().first + 400, screen_width);
+
+  const RgbaImage image = capture->capture_window(window.id());
+  ASSERT_EQ(image.width, 400u);
+  ASSERT_EQ(image.height, 300u);
+  EXPECT_EQ(colour_at(image, 399, 299), kBlue);
+}
+
 TEST_F(X11ScreenCaptureTest, DisplayImageShowsEverythingOnScreen) {
   TestWindow shown({.colour = kRed, .x = 300, .y = 200, .width = 240, .height = 160});
   const auto [x, y] = shown.screen_origin();

@@ -1,21 +1,16 @@
 #include "velka/platform/x11/x11_screen_capture.h"
 
-#include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
 
 #include <cstdio>
 #include <memory>
 #include <string>
 
+#include "velka/platform/x11/pixel_reader.h"
 #include "velka/platform/x11/shown_clients.h"
-#include "velka/platform/x11/ximage_pixels.h"
 
 namespace velka::platform::x11 {
 namespace {
-
-struct DestroyImage {
-  void operator()(XImage* image) const { XDestroyImage(image); }
-};
 
 struct FreeMonitors {
   void operator()(XRRMonitorInfo* monitors) const { XRRFreeMonitors(monitors); }
@@ -44,16 +39,8 @@ RgbaImage X11ScreenCapture::capture_window(std::uint32_t number) {
     connection_.take_error();
     throw CaptureError("window " + hex(window) + " is not shown");
   }
-  return read(window, 0, 0, attributes.width, attributes.height, *attributes.visual, "the window's pixels");
-}
-
-RgbaImage X11ScreenCapture::read(Drawable drawable, int x, int y, unsigned width, unsigned height, const Visual& visual,
-                                 const char* what) {
-  std::unique_ptr<XImage, DestroyImage> image(
-      XGetImage(connection_.display(), drawable, x, y, width, height, AllPlanes, ZPixmap));
-  auto error = connection_.take_error();
-  if (!image) throw CaptureError(std::string("cannot read ") + what + ": " + error.value_or("no image"));
-  return rgba_from(*image, visual);
+  return read_pixels(connection_, window, {0, 0, unsigned(attributes.width), unsigned(attributes.height)},
+                     attributes.depth, *attributes.visual, "the window's pixels");
 }
 
 std::vector<DisplayInfo> X11ScreenCapture::displays() {
@@ -79,8 +66,9 @@ std::vector<DisplayInfo> X11ScreenCapture::displays() {
 
 RgbaImage X11ScreenCapture::capture_display(const DisplayInfo& display) {
   Display* x_display = connection_.display();
-  return read(connection_.root(), display.x, display.y, display.width, display.height,
-              *DefaultVisual(x_display, DefaultScreen(x_display)), "the display's pixels");
+  const int screen = DefaultScreen(x_display);
+  return read_pixels(connection_, connection_.root(), {display.x, display.y, display.width, display.height},
+                     DefaultDepth(x_display, screen), *DefaultVisual(x_display, screen), "the display's pixels");
 }
 
 }  // namespace velka::platform::x11

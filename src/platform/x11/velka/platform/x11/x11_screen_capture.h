@@ -20,9 +20,6 @@ class X11ScreenCapture : public ScreenCapture {
   RgbaImage capture_display(const DisplayInfo& display) override;
 
  private:
-  RgbaImage read(Drawable drawable, int x, int y, unsigned width, unsigned height, const Visual& visual,
-                 const char* what);
-
   Connection& connection_;
 };
 
