@@ -167,12 +167,13 @@ TEST_F(AuthStorageTest, AnInvalidFileIsAnEmptyStoreThatTheNextSetReplaces) {
 TEST_F(AuthStorageTest, EveryWriteLeavesTheFileOwnerOnly) {
   auto storage = open(kKey);
   storage->set("sb-a", "1");
-  for (const auto& change : std::initializer_list<std::function<void()>>{[&] { storage->set("sb-a", "2"); },
-                                                                         [&] { storage->remove("sb-a"); }}) {
-    fs::permissions(path, fs::perms::all);
-    change();
-    EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
-  }
+  const auto owner_only = fs::perms::owner_read | fs::perms::owner_write;
+  fs::permissions(path, fs::perms::all);
+  storage->set("sb-a", "2");
+  EXPECT_EQ(fs::status(path).permissions(), owner_only);
+  fs::permissions(path, fs::perms::all);
+  storage->remove("sb-a");
+  EXPECT_EQ(fs::status(path).permissions(), owner_only);
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(path.parent_path())) names.push_back(entry.path().filename());
   EXPECT_THAT(names, ElementsAre("supabase-auth.json"));
