@@ -1,5 +1,5 @@
 // Stand-in for the companion backend: the wire formats of the page's backend
-// API client (spec Part 3.3) with simple deterministic answers, or the steps
+// API client with simple deterministic answers, or the steps
 // that tests queue through the control API.
 import type { IncomingMessage, ServerResponse } from "node:http";
 import { STATUS_CODES } from "node:http";
