@@ -1,7 +1,9 @@
-// A minimal W3C WebDriver client: sessions and script execution are all the
-// end-to-end tests need.
+// A minimal W3C WebDriver client: sessions, script execution and a few
+// element commands for typing and clicking like a user.
 
 export class WebDriverError extends Error {}
+
+const ELEMENT_KEY = "element-6066-11e4-a52e-4f735466cecf";
 
 export class WebDriverSession {
   constructor(
@@ -44,6 +46,31 @@ export class WebDriverSession {
       if (Date.now() > deadline) throw new WebDriverError(`timed out waiting for ${expression}`);
       await new Promise((resolve) => setTimeout(resolve, 100));
     }
+  }
+
+  // Clicks like a user: the element is scrolled into view and hit in its centre.
+  async click(selector: string): Promise<void> {
+    await this.clickElement(await this.findElement("css selector", selector));
+  }
+
+  // Clicks the button whose text is exactly `text`.
+  async clickButton(text: string): Promise<void> {
+    await this.clickElement(await this.findElement("xpath", `//button[normalize-space()=${JSON.stringify(text)}]`));
+  }
+
+  // Types into the element as keyboard input (the field counts as edited by the user).
+  async type(selector: string, text: string): Promise<void> {
+    const element = await this.findElement("css selector", selector);
+    await request(this.url(`/element/${element}/value`), "POST", { text });
+  }
+
+  private async findElement(using: "css selector" | "xpath", value: string): Promise<string> {
+    const found = await request<Record<string, string>>(this.url("/element"), "POST", { using, value });
+    return found[ELEMENT_KEY];
+  }
+
+  private async clickElement(element: string): Promise<void> {
+    await request(this.url(`/element/${element}/click`), "POST", {});
   }
 
   async delete(): Promise<void> {
