@@ -23,7 +23,7 @@ async function control<T>(path: string, init: { method?: string; body?: unknown 
 }
 
 const authRequests = (path: string) =>
-  control<{ query: Record<string, string> | string }[]>(`/requests?service=auth&path=${encodeURIComponent(path)}`);
+  control<{ method: string; query: Record<string, string> }[]>(`/requests?service=auth&path=${encodeURIComponent(path)}`);
 
 let app: RunningApp | undefined;
 let configHome: string;
@@ -55,6 +55,25 @@ async function quit(running: RunningApp): Promise<void> {
 function storeFile(): Record<string, { encrypted: boolean; value: string }> {
   return JSON.parse(readFileSync(join(configHome, "app.velka.chat", "supabase-auth.json"), "utf8"));
 }
+
+const CONFIRMATION_SENT = "確認メールを送信しました。メール内のリンクを開いてください。";
+const textIs = (selector: string, expected: string) =>
+  `document.querySelector(${JSON.stringify(selector)})?.textContent === ${JSON.stringify(expected)}`;
+
+// No sign-out control exists on the main frame yet, so the test calls the
+// provider's own signOut, found through React's fiber tree.
+const SIGN_OUT_THROUGH_PROVIDER = `(() => {
+  const root = document.getElementById("root");
+  const pending = [root[Object.keys(root).find((key) => key.startsWith("__reactContainer$"))]];
+  while (pending.length > 0) {
+    const fiber = pending.pop();
+    if (!fiber) continue;
+    const value = fiber.memoizedProps?.value;
+    if (value && typeof value.signOut === "function" && "isSignedIn" in value) return value.signOut();
+    pending.push(fiber.child, fiber.sibling);
+  }
+  throw new Error("no auth provider on the page");
+})()`;
 
 async function storedSession(running: RunningApp): Promise<{ access_token: string; refresh_token: string; user: { email: string } }> {
   const { value } = await running.page.evaluate<string>(`window.neloChatAuthStorage.getItem("${SESSION_KEY}")`);
@@ -102,5 +121,69 @@ describe("sign-in on the real binary", () => {
     await waitForMainFrameWithoutLogin(second);
     expect((await storedSession(second)).user.email).toBe(DEMO.email);
     expect((await authRequests("/auth/v1/token")).length).toBe(passwordGrants);
+  });
+
+  it("Google: the system browser gets the authorize URL, and its deep link back signs in", async () => {
+    await control("/options", { method: "PATCH", body: { nextGoogleError: "Google sign-in was cancelled." } });
+    const running = await start();
+    await running.page.waitFor(LOGIN_SHOWN);
+    await running.page.clickButton("Googleでログイン");
+    await running.page.waitFor(textIs("[role=alert]", "Google sign-in was cancelled."));
+
+    await running.page.clickButton("Googleでログイン");
+    await running.page.waitFor(MAIN_FRAME_SHOWN);
+    const log = browser.log();
+    const opened = log.filter((line) => line.startsWith("open ")).map((line) => new URL(line.slice("open ".length)));
+    expect(opened).toHaveLength(2);
+    for (const url of opened) {
+      expect(url.origin + url.pathname).toBe("https://127.0.0.1:54321/auth/v1/authorize");
+      expect(url.searchParams.get("provider")).toBe("google");
+      expect(url.searchParams.get("redirect_to")).toBe("http://localhost:5174/desktop-auth/callback");
+      expect(url.searchParams.get("code_challenge_method")).toBe("s256");
+    }
+    expect(log).toContainEqual(expect.stringMatching(/^launch nelochat:\/\/auth\/callback\?.*error_description=/));
+    expect(log).toContainEqual(expect.stringMatching(/^launch nelochat:\/\/auth\/callback\?code=/));
+    expect(log.filter((line) => line.startsWith("exit "))).toEqual(["exit 0", "exit 0"]);
+    expect((await storedSession(running)).user.email).toBe(DEMO.email);
+    // The verifier was spent by the exchange.
+    expect(Object.keys(storeFile())).toEqual([SESSION_KEY]);
+  });
+
+  it("sign-up: the form refuses a 5-character password; the confirmation link signs in through the deep link", async () => {
+    const email = "new-user@velka.local";
+    const running = await start();
+    await running.page.waitFor(LOGIN_SHOWN);
+    await running.page.clickButton("メールアドレスで新規登録");
+    await running.page.type("input[type=email]", email);
+    await running.page.type("input[type=password]", "abcde");
+    await running.page.clickButton("アカウントを作成");
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    expect(await running.page.execute("return document.querySelector('input[type=password]').validity.tooShort")).toBe(true);
+    expect(await running.page.execute("return document.querySelectorAll('[role=alert], [role=status]').length")).toBe(0);
+    expect(await authRequests("/auth/v1/signup")).toEqual([]);
+
+    await running.page.type("input[type=password]", "f");
+    await running.page.clickButton("アカウントを作成");
+    await running.page.waitFor(textIs("[role=status]", CONFIRMATION_SENT));
+    expect(await running.page.execute(`return ${LOGIN_SHOWN}`)).toBe(true);
+
+    const mail = await control<{ link: string }>(`/mailbox/latest?to=${encodeURIComponent(email)}`);
+    await browser.open(mail.link);
+    await running.page.waitFor(MAIN_FRAME_SHOWN);
+    expect((await storedSession(running)).user.email).toBe(email);
+  });
+
+  it("sign-out returns to the login screen and takes the session out of the store file", async () => {
+    const running = await start();
+    await signInByEmail(running, DEMO.email, DEMO.password);
+    expect(Object.keys(storeFile())).toEqual([SESSION_KEY]);
+
+    expect(await running.page.evaluate(SIGN_OUT_THROUGH_PROVIDER)).not.toHaveProperty("error");
+    await running.page.waitFor(LOGIN_SHOWN);
+    expect(storeFile()).toEqual({});
+    const logouts = await authRequests("/auth/v1/logout");
+    expect(logouts.filter((request) => request.method === "POST").map((request) => request.query)).toEqual([
+      { scope: "global" },
+    ]);
   });
 });
