@@ -11,6 +11,9 @@ const DEMO = { email: "demo@velka.local", password: "velka-demo" };
 
 const LOGIN_SHOWN = "!!document.querySelector('input[type=password]')";
 const MAIN_FRAME_SHOWN = "!!document.querySelector('header [role=tab]')";
+const CONFIRMATION_SENT = "確認メールを送信しました。メール内のリンクを開いてください。";
+const textIs = (selector: string, expected: string) =>
+  `document.querySelector(${JSON.stringify(selector)})?.textContent === ${JSON.stringify(expected)}`;
 
 async function control<T>(path: string, init: { method?: string; body?: unknown } = {}): Promise<T> {
   const response = await fetch(`${CONTROL}${path}`, {
@@ -55,10 +58,6 @@ async function quit(running: RunningApp): Promise<void> {
 function storeFile(): Record<string, { encrypted: boolean; value: string }> {
   return JSON.parse(readFileSync(join(configHome, "app.velka.chat", "supabase-auth.json"), "utf8"));
 }
-
-const CONFIRMATION_SENT = "確認メールを送信しました。メール内のリンクを開いてください。";
-const textIs = (selector: string, expected: string) =>
-  `document.querySelector(${JSON.stringify(selector)})?.textContent === ${JSON.stringify(expected)}`;
 
 // No sign-out control exists on the main frame yet, so the test calls the
 // provider's own signOut, found through React's fiber tree.
