@@ -36,15 +36,20 @@ using velka::platform::x11::X11ScreenCapture;
 
 constexpr int kRuns = 8;
 
+// A helper program, quiet, ended by its pid.
 class Process {
  public:
-  explicit Process(std::vector<std::string> argv, posix_spawn_file_actions_t* actions = nullptr) {
+  explicit Process(std::vector<std::string> argv) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     std::vector<char*> raw;
     for (auto& argument : argv) raw.push_back(argument.data());
     raw.push_back(nullptr);
-    if (posix_spawnp(&pid_, raw[0], actions, nullptr, raw.data(), environ) != 0) {
-      throw std::runtime_error("cannot start " + argv[0]);
-    }
+    const int status = posix_spawnp(&pid_, raw[0], &actions, nullptr, raw.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (status != 0) throw std::runtime_error("cannot start " + argv[0]);
   }
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;
@@ -64,15 +69,9 @@ class PrivateSession {
   PrivateSession(unsigned width, unsigned height) {
     int pipe_fds[2];
     if (pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    xvfb_ = std::make_unique<Process>(
-        std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(pipe_fds[1]), "-screen", "0",
-                                 std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp"},
-        &actions);
-    posix_spawn_file_actions_destroy(&actions);
+    const std::string size = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    xvfb_ = std::make_unique<Process>(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(pipe_fds[1]),
+                                                               "-screen", "0", size, "-nolisten", "tcp"});
     close(pipe_fds[1]);
     std::string number;
     char c = 0;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <future>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -116,7 +117,22 @@ TEST_F(CaptureFramesTest, BlackWindowFallsBackToTheDisplayWithOurWindowInIt) {
   EXPECT_TRUE(near_colour(colour_at(image, x + 150, y + 100), kRed, kJpegTolerance));
 }
 
+// Restores an environment variable the test changes.
+class SavedVariable {
+ public:
+  explicit SavedVariable(const char* name) : name_(name) {
+    if (const char* value = std::getenv(name)) value_ = value;
+  }
+  ~SavedVariable() { value_ ? setenv(name_, value_->c_str(), 1) : unsetenv(name_); }
+
+ private:
+  const char* name_;
+  std::optional<std::string> value_;
+};
+
 TEST(CaptureFramesSessionTest, FailsWithAClearTextOutsideAnX11Session) {
+  const SavedVariable saved[] = {SavedVariable("DISPLAY"), SavedVariable("WAYLAND_DISPLAY"),
+                                 SavedVariable("XDG_SESSION_TYPE")};
   struct Case {
     const char* wayland_display;
     const char* display;

@@ -102,16 +102,29 @@ void TestWindow::set_properties(const TestWindowSpec& spec) {
 }
 
 void TestWindow::wait_until_shown() {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < deadline) {
+  using std::chrono::steady_clock;
+  const auto deadline = steady_clock::now() + std::chrono::seconds(10);
+  auto next_request = steady_clock::now() + std::chrono::seconds(1);
+  while (steady_clock::now() < deadline) {
     if (auto clients = platform::x11::shown_clients(connection_)) {
       for (const auto& client : *clients) {
         if (client.window == window_) return;
       }
     }
+    // A window manager that is still starting may drop the request; asking
+    // again does nothing to a window it already manages.
+    if (steady_clock::now() > next_request) {
+      XMapWindow(connection_.display(), window_);
+      next_request += std::chrono::seconds(1);
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  throw std::runtime_error("the window manager did not show the test window");
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(connection_.display(), window_, &attributes);
+  auto listed = connection_.items(connection_.root(), connection_.atom("_NET_CLIENT_LIST_STACKING"), XA_WINDOW);
+  throw std::runtime_error("the window manager did not show the test window (map state " +
+                           std::to_string(attributes.map_state) + ", " + std::to_string(listed ? listed->size() : 0) +
+                           " windows listed)");
 }
 
 std::pair<int, int> TestWindow::screen_origin() {
