@@ -26,7 +26,8 @@ describe("auth storage", () => {
   it("keeps a session across a restart, sealed on disk under a key in the keyring", async () => {
     configHome = mkdtempSync(join(tmpdir(), "velka-auth-e2e-"));
     const env = { XDG_CONFIG_HOME: configHome };
-    const key = "sb-127-auth-token";
+    // A key of its own: the page's auth client manages its session key itself.
+    const key = "sb-e2e-session";
     const session = JSON.stringify({ access_token: "access-ü", refresh_token: "refresh-secret", user: { id: "u" } });
 
     app = await launchApp({ env });
@@ -45,9 +46,8 @@ describe("auth storage", () => {
     const text = readFileSync(storePath, "utf8");
     expect(text).not.toContain("refresh-secret");
     const stored = JSON.parse(text);
-    expect(Object.keys(stored)).toEqual([key]);
-    expect(stored[key].encrypted).toBe(true);
-    expect(Object.keys(stored[key])).toEqual(["encrypted", "value"]);
+    for (const entry of Object.values(stored)) expect(Object.keys(entry as object)).toEqual(["encrypted", "value"]);
+    expect(Object.values(stored).every((entry) => (entry as { encrypted: boolean }).encrypted)).toBe(true);
 
     const secret = execFileSync("secret-tool", ["lookup", "service", appId, "account", "auth-storage-key"], {
       encoding: "utf8",
@@ -60,5 +60,6 @@ describe("auth storage", () => {
     expect(await app.page.evaluate(`window.neloChatAuthStorage.getItem("xx-not-a-key")`)).toEqual({
       error: "Invalid Supabase auth storage key.",
     });
+    expect(app.process.output()).not.toContain("[auth-storage]");
   });
 });
