@@ -140,13 +140,14 @@ void bench(unsigned width, unsigned height) {
   std::printf("%ux%u screen\n", width, height);
   const std::string geometry = std::to_string(width) + "x" + std::to_string(height) + "+0+0";
   {
-    velka::testing::ChildWindow window({"--title", "Bench", "--pattern", "--geometry", geometry});
+    velka::testing::ChildWindow window({"--title", "Bench", "--pattern", "--undecorated", "--geometry", geometry});
     auto connection = Connection::open();
     report("window", X11ScreenCapture(connection).capture_window(window.id()));
   }
   {
     // Above the normal level, so it is not chosen and the display is captured.
-    velka::testing::ChildWindow window({"--title", "Bench", "--pattern", "--above", "--geometry", geometry});
+    velka::testing::ChildWindow window(
+        {"--title", "Bench", "--pattern", "--undecorated", "--above", "--geometry", geometry});
     auto connection = Connection::open();
     X11ScreenCapture screen(connection);
     report("display", screen.capture_display(screen.displays().at(0)));

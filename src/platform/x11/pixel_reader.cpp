@@ -3,6 +3,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
 
 #include <memory>
@@ -20,6 +21,14 @@ struct DestroyImage {
 };
 using ImagePtr = std::unique_ptr<XImage, DestroyImage>;
 
+// The pixels of a shared image belong to the segment, not to the image.
+struct DestroySharedImage {
+  void operator()(XImage* image) const {
+    image->data = nullptr;
+    XDestroyImage(image);
+  }
+};
+
 // A shared-memory segment the server writes an image into.
 class SharedSegment {
  public:
@@ -27,7 +36,11 @@ class SharedSegment {
     info_.shmid = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
     if (info_.shmid < 0) return;
     void* address = shmat(info_.shmid, nullptr, 0);
-    if (address != reinterpret_cast<void*>(-1)) info_.shmaddr = static_cast<char*>(address);
+    if (address == reinterpret_cast<void*>(-1)) return;
+    info_.shmaddr = static_cast<char*>(address);
+    // One call to back the whole segment instead of a page fault per page
+    // while we read it; older kernels refuse, which costs nothing.
+    madvise(address, size, MADV_POPULATE_WRITE);
   }
   SharedSegment(const SharedSegment&) = delete;
   SharedSegment& operator=(const SharedSegment&) = delete;
@@ -55,8 +68,8 @@ std::optional<RgbaImage> read_shared(Connection& connection, Drawable drawable, 
   Display* display = connection.display();
   if (!XShmQueryExtension(display)) return std::nullopt;
   XShmSegmentInfo layout{};
-  ImagePtr image(XShmCreateImage(display, const_cast<Visual*>(&visual), depth, ZPixmap, nullptr, &layout, area.width,
-                                 area.height));
+  std::unique_ptr<XImage, DestroySharedImage> image(XShmCreateImage(
+      display, const_cast<Visual*>(&visual), depth, ZPixmap, nullptr, &layout, area.width, area.height));
   if (!image) return std::nullopt;
   SharedSegment segment(std::size_t(image->bytes_per_line) * image->height);
   if (!segment.usable()) return std::nullopt;
@@ -66,16 +79,14 @@ std::optional<RgbaImage> read_shared(Connection& connection, Drawable drawable, 
   // A server on another machine cannot attach; the socket path remains.
   const bool attached = XShmAttach(display, &segment.info()) && !connection.take_error();
   segment.release();
-  const bool read =
+  const bool copied =
       attached && XShmGetImage(display, drawable, image.get(), area.x, area.y, AllPlanes) && !connection.take_error();
-  std::optional<RgbaImage> pixels;
-  if (read) pixels = rgba_from(*image, visual);
   if (attached) {
     XShmDetach(display, &segment.info());
     connection.take_error();
   }
-  image->data = nullptr;  // the segment is not the image's to free
-  return pixels;
+  if (!copied) return std::nullopt;
+  return rgba_from(*image, visual);
 }
 
 }  // namespace

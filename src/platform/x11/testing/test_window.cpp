@@ -89,6 +89,12 @@ void TestWindow::set_properties(const TestWindowSpec& spec) {
   }
   if (spec.type) set_atom("_NET_WM_WINDOW_TYPE", *spec.type);
   if (spec.above) set_atom("_NET_WM_STATE", "_NET_WM_STATE_ABOVE");
+  if (spec.undecorated) {
+    // Motif hints: flags = decorations given, decorations = none.
+    unsigned long motif[5] = {2, 0, 0, 0, 0};
+    const Atom hints = connection_.atom("_MOTIF_WM_HINTS");
+    XChangeProperty(display, window_, hints, hints, 32, PropModeReplace, reinterpret_cast<unsigned char*>(motif), 5);
+  }
   if (spec.opacity) set_cardinal("_NET_WM_WINDOW_OPACITY", static_cast<unsigned long>(*spec.opacity * 0xffffffffu));
 
   // Ask the manager to keep the requested place and size.

@@ -21,6 +21,7 @@ struct TestWindowSpec {
   unsigned height = 300;
   std::optional<std::string> type{};  // e.g. "_NET_WM_WINDOW_TYPE_DOCK"
   bool above = false;                 // _NET_WM_STATE_ABOVE
+  bool undecorated = false;           // no frame, so a screen-sized window fits the screen
   std::optional<double> opacity{};    // _NET_WM_WINDOW_OPACITY, 0..1
 };
 

@@ -1,6 +1,6 @@
 // A window of its own process for tests and benchmarks:
 //   velka-test-window [--title TEXT] [--colour RRGGBB] [--pattern] [--geometry WxH+X+Y]
-//                     [--type _NET_WM_WINDOW_TYPE_...] [--above] [--opacity 0..1]
+//                     [--type _NET_WM_WINDOW_TYPE_...] [--above] [--undecorated] [--opacity 0..1]
 // Prints the window id once the window manager shows it, then stays until
 // it is terminated.
 #include <unistd.h>
@@ -37,6 +37,8 @@ velka::testing::TestWindowSpec parse(int argc, char** argv) {
       spec.type = value();
     } else if (option == "--above") {
       spec.above = true;
+    } else if (option == "--undecorated") {
+      spec.undecorated = true;
     } else if (option == "--opacity") {
       spec.opacity = std::stod(value());
     } else {
