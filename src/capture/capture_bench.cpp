@@ -23,7 +23,6 @@
 #include "child_window.h"
 #include "decoded_frame.h"
 #include "velka/capture/capture_frames.h"
-#include "velka/platform/x11/ewmh_window_server.h"
 #include "velka/platform/x11/x11_screen_capture.h"
 
 extern char** environ;
