@@ -30,8 +30,15 @@ pids+=($!)
 for _ in $(seq 100); do [ -s "$session_dir/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -n1 "$session_dir/display")"
 openbox >/dev/null 2>&1 & pids+=($!)
-if [ "$compositor" = 1 ]; then xcompmgr >/dev/null 2>&1 & pids+=($!); fi
-sleep 0.3
+# Tests that map windows need the window manager up first.
+for _ in $(seq 100); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+  sleep 0.1
+done
+if [ "$compositor" = 1 ]; then
+  xcompmgr >/dev/null 2>&1 & pids+=($!)
+  sleep 0.3
+fi
 
 dbus-run-session -- bash -c '
   set -e
