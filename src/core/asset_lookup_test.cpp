@@ -8,8 +8,8 @@ namespace velka {
 namespace {
 
 TEST(AssetLookup, FollowsTheFourLookupsAfterTrimmingAndDecoding) {
-  const std::set<std::string> files = {"index.html", "assets/app.js", "about.html", "docs/index.html",
-                                       "live2d/haru/haru model.json", "vad/ort.wasm"};
+  const std::set<std::string> files = {
+      "index.html", "assets/app.js", "about.html", "docs/index.html", "live2d/haru/haru model.json", "vad/ort.wasm"};
   auto exists = [&](const std::string& name) { return files.contains(name); };
   struct Case {
     const char* path;

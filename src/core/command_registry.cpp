@@ -50,12 +50,10 @@ void CommandRegistry::add(CommandDef def) {
 
 bool CommandRegistry::contains(const std::string& name) const { return commands_.contains(name); }
 
-std::optional<std::string> CommandRegistry::check(const CommandDef& def, const Json& args,
-                                                  CommandHost& host) const {
+std::optional<std::string> CommandRegistry::check(const CommandDef& def, const Json& args, CommandHost& host) const {
   for (const auto& value : def.shell_values) {
-    const bool present = value.kind == ShellValue::Kind::CallingWindow
-                             ? host.has_calling_window()
-                             : host.state().has(*value.state_type);
+    const bool present =
+        value.kind == ShellValue::Kind::CallingWindow ? host.has_calling_window() : host.state().has(*value.state_type);
     if (!present) {
       return "command " + def.name + ": `" + value.name + "` is not available";
     }
@@ -75,8 +73,7 @@ std::optional<std::string> CommandRegistry::check(const CommandDef& def, const J
   return std::nullopt;
 }
 
-void CommandRegistry::invoke(const std::string& name, const Json& args, CommandHost& host,
-                             ReplyFn reply) const {
+void CommandRegistry::invoke(const std::string& name, const Json& args, CommandHost& host, ReplyFn reply) const {
   auto it = commands_.find(name);
   if (it == commands_.end()) {
     reply(CommandOutcome::failure(unknown_command_text(name)));

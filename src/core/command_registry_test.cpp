@@ -29,12 +29,16 @@ class RegistryTest : public ::testing::Test {
   int runs = 0;
 
   void SetUp() override {
-    registry.add({"needs_store", {state_value<Store>("Store")}, {{"key", ArgType::String}, {"value", ArgType::String}},
+    registry.add({"needs_store",
+                  {state_value<Store>("Store")},
+                  {{"key", ArgType::String}, {"value", ArgType::String}},
                   SyncHandler([this](Invocation& call) -> Json {
                     ++runs;
                     return call.args["key"].get<std::string>() + "=" + call.args["value"].get<std::string>();
                   })});
-    registry.add({"needs_window", {calling_window_value()}, {{"enabled", ArgType::Boolean}},
+    registry.add({"needs_window",
+                  {calling_window_value()},
+                  {{"enabled", ArgType::Boolean}},
                   SyncHandler([this](Invocation&) -> Json {
                     ++runs;
                     return nullptr;
@@ -65,7 +69,11 @@ TEST_F(RegistryTest, ChecksShellValuesFirstThenArgumentsInTableOrder) {
       {"needs_store", true, true, {{"value", 1}}, "command needs_store: missing required argument `key`"},
       {"needs_store", true, true, {{"key", 5}, {"value", 1}}, "command needs_store: argument `key` must be a string"},
       {"needs_store", true, true, {{"key", "a"}}, "command needs_store: missing required argument `value`"},
-      {"needs_store", true, true, {{"key", "a"}, {"value", nullptr}}, "command needs_store: missing required argument `value`"},
+      {"needs_store",
+       true,
+       true,
+       {{"key", "a"}, {"value", nullptr}},
+       "command needs_store: missing required argument `value`"},
       {"needs_store", true, true, Json::array(), "command needs_store: arguments must be a JSON object"},
       {"needs_window", true, false, {{"enabled", "yes"}}, "command needs_window: `window` is not available"},
       {"needs_window", true, true, {{"enabled", "yes"}}, "command needs_window: argument `enabled` must be a boolean"},

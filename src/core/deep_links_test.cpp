@@ -6,8 +6,9 @@ namespace velka {
 namespace {
 
 TEST(DeepLinks, PicksOurSchemeFromLaunchArguments) {
-  const std::vector<std::string> args = {"--automation", "nelochat://auth/callback?code=abc", "https://x.test",
-                                         "NeloChat://other/x", "nelochat", "nelochatty://x"};
+  const std::vector<std::string> args = {"--automation",   "nelochat://auth/callback?code=abc",
+                                         "https://x.test", "NeloChat://other/x",
+                                         "nelochat",       "nelochatty://x"};
   EXPECT_EQ(scheme_urls_in(args, "nelochat"),
             (std::vector<std::string>{"nelochat://auth/callback?code=abc", "NeloChat://other/x"}));
 }

@@ -7,9 +7,8 @@ namespace {
 
 TEST(EventHub, DeliversOnlyToCurrentListenersOfThatEvent) {
   std::vector<std::pair<std::string, std::uint64_t>> delivered;
-  EventHub hub([&](const std::string& event, std::uint64_t id, const nlohmann::json&) {
-    delivered.emplace_back(event, id);
-  });
+  EventHub hub(
+      [&](const std::string& event, std::uint64_t id, const nlohmann::json&) { delivered.emplace_back(event, id); });
   int native_calls = 0;
   hub.listen_native("a", [&](const nlohmann::json& payload) { native_calls += payload.get<int>(); });
 

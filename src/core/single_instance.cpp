@@ -9,9 +9,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <system_error>
-
 #include <nlohmann/json.hpp>
+#include <system_error>
 
 namespace velka {
 namespace {

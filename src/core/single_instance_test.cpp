@@ -15,8 +15,8 @@ namespace velka {
 namespace {
 
 std::string temp_socket(const char* name) {
-  auto path = std::filesystem::temp_directory_path() / (std::string("velka-test-") + name + "-" +
-                                                       std::to_string(::getpid()) + ".sock");
+  auto path = std::filesystem::temp_directory_path() /
+              (std::string("velka-test-") + name + "-" + std::to_string(::getpid()) + ".sock");
   std::filesystem::remove(path);
   return path.string();
 }

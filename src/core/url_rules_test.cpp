@@ -25,10 +25,10 @@ TEST(UrlRules, LinkClicksGoToTheBrowserOnlyWhenAskedFor) {
       {{"https://a.test", true, true, false, false, false, false}, true},
       {{"mailto:x@a.test", true, false, true, false, false, false}, true},
       {{"tel:123", true, false, false, true, false, false}, true},
-      {{"https://a.test", true, false, false, false, false, false}, false},   // plain click
-      {{"https://a.test", false, true, false, false, false, false}, false},   // middle button
-      {{"https://a.test", true, true, false, false, true, false}, false},     // with Super
-      {{"https://a.test", true, true, false, false, false, true}, false},     // with Alt
+      {{"https://a.test", true, false, false, false, false, false}, false},  // plain click
+      {{"https://a.test", false, true, false, false, false, false}, false},  // middle button
+      {{"https://a.test", true, true, false, false, true, false}, false},    // with Super
+      {{"https://a.test", true, true, false, false, false, true}, false},    // with Alt
       {{"ftp://a.test", true, true, false, false, false, false}, false},
       {{"javascript:alert(1)", true, true, false, false, false, false}, false},
   };

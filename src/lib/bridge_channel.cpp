@@ -25,8 +25,8 @@ void answer(const ReplyHandle& reply, JSCContext* context, const CommandOutcome&
 
 }  // namespace
 
-BridgeChannel::BridgeChannel(WebKitUserContentManager* content, const CommandRegistry& commands,
-                             ShellFacilities& shell, MainWindow& window, CommandHost& host)
+BridgeChannel::BridgeChannel(WebKitUserContentManager* content, const CommandRegistry& commands, ShellFacilities& shell,
+                             MainWindow& window, CommandHost& host)
     : content_(content), commands_(commands), shell_(shell), window_(window), host_(host) {
   webkit_user_content_manager_register_script_message_handler_with_reply(content_, kHandlerName, nullptr);
   handler_id_ = g_signal_connect(content_, "script-message-with-reply-received::velka", G_CALLBACK(on_message), this);

@@ -32,8 +32,7 @@ MainWindow::MainWindow(const AppConfig& config, WebKitWebContext* context, WebKi
   }
 
   web_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                                           content, "is-controlled-by-automation", controlled_by_automation,
-                                           nullptr));
+                                           content, "is-controlled-by-automation", controlled_by_automation, nullptr));
   WebKitSettings* settings = webkit_web_view_get_settings(web_view_);
   webkit_settings_set_enable_media_stream(settings, TRUE);
   webkit_settings_set_enable_webaudio(settings, TRUE);
@@ -77,8 +76,8 @@ void MainWindow::bring_to_front() {
 
 void MainWindow::run_script(const std::string& script) {
   if (!web_view_) return;
-  webkit_web_view_evaluate_javascript(web_view_, script.c_str(), static_cast<gssize>(script.size()), nullptr,
-                                      nullptr, nullptr, nullptr, nullptr);
+  webkit_web_view_evaluate_javascript(web_view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                      nullptr, nullptr, nullptr);
 }
 
 bool MainWindow::is_packaged_uri(const char* uri) const {

@@ -51,13 +51,14 @@ void serve(WebKitURISchemeRequest* request, gpointer) {
   auto name = resolve_asset(path ? path : "", packaged_file_exists);
   if (!name) return fail(request, "asset not found");
 
-  GBytes* bytes = g_resource_lookup_data(page_resource(), (kResourceRoot + *name).c_str(),
-                                         G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+  GBytes* bytes =
+      g_resource_lookup_data(page_resource(), (kResourceRoot + *name).c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
   if (!bytes) return fail(request, "asset not found");
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   const std::string mime = mime_type_for(*name);
 
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
   webkit_uri_scheme_response_set_status(response, 200, "OK");
   webkit_uri_scheme_response_set_content_type(response, mime.c_str());
   // fetch() reads the type from the headers map; wasm streaming needs it.

@@ -8,9 +8,9 @@ namespace velka {
 
 // The normal window's geometry, kept while the window is in wipe mode.
 struct WindowGeometry {
-  std::uint32_t width;   // inner size, physical pixels
+  std::uint32_t width;  // inner size, physical pixels
   std::uint32_t height;
-  std::int32_t x;        // outer position, physical pixels
+  std::int32_t x;  // outer position, physical pixels
   std::int32_t y;
 };
 

@@ -34,8 +34,8 @@ void finish_menu(MenuSession* session) {
 }  // namespace
 
 std::set<std::string> permitted_shell_facilities() {
-  return {"shell:event.listen",     "shell:event.unlisten",    "shell:opener.open_url",
-          "shell:menu.popup",       "shell:window.start_drag", "shell:process.restart"};
+  return {"shell:event.listen", "shell:event.unlisten",    "shell:opener.open_url",
+          "shell:menu.popup",   "shell:window.start_drag", "shell:process.restart"};
 }
 
 bool is_shell_facility_name(const std::string& name) { return name.starts_with(kPrefix); }

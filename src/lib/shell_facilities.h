@@ -22,8 +22,7 @@ void open_in_browser(const std::string& url, std::function<void(std::string erro
 
 class ShellFacilities {
  public:
-  ShellFacilities(std::set<std::string> permitted, EventHub& events, MainWindow& window,
-                  std::function<void()> restart);
+  ShellFacilities(std::set<std::string> permitted, EventHub& events, MainWindow& window, std::function<void()> restart);
 
   void handle(const std::string& name, const Json& args, ReplyFn reply);
 

@@ -2,14 +2,13 @@
 
 #include <functional>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <typeindex>
 #include <variant>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "velka/app_state.h"
 
@@ -43,9 +42,7 @@ template <class T>
 ShellValue state_value(std::string name) {
   return ShellValue{ShellValue::Kind::State, std::move(name), std::type_index(typeid(T))};
 }
-inline ShellValue calling_window_value() {
-  return ShellValue{ShellValue::Kind::CallingWindow, "window", std::nullopt};
-}
+inline ShellValue calling_window_value() { return ShellValue{ShellValue::Kind::CallingWindow, "window", std::nullopt}; }
 
 // What a command gets besides its checked arguments.
 class CommandHost {
@@ -77,8 +74,8 @@ struct CommandDef {
 
 struct CommandOutcome {
   bool ok;
-  Json value;          // result when ok
-  std::string error;   // rejection text otherwise
+  Json value;         // result when ok
+  std::string error;  // rejection text otherwise
 
   static CommandOutcome success(Json v) { return {true, std::move(v), {}}; }
   static CommandOutcome failure(std::string e) { return {false, nullptr, std::move(e)}; }
