@@ -99,6 +99,18 @@ describe("native host", () => {
     }
   });
 
+  it("restarts in place and keeps serving later launches", async () => {
+    app = await launchApp();
+    const pid = app.process.child.pid;
+    void app.page.evaluate(post("shell:process.restart", {})).catch(() => undefined);
+    await new Promise((resolve) => setTimeout(resolve, 3000));
+    // Same process image replaced: same pid, a fresh window, listening again.
+    expect(app.process.child.exitCode).toBeNull();
+    expect(app.process.child.pid).toBe(pid);
+    activateAppWindow();
+    expect(await start(APP_BINARY, []).exited).toBe(0);
+  });
+
   it("ends with status 0 on quit_app", async () => {
     app = await launchApp();
     void app.page.evaluate("window.neloChatWindow.quit()").catch(() => undefined);
