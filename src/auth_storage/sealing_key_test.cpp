@@ -16,7 +16,7 @@ std::string from_hex(std::string_view hex) {
   return bytes;
 }
 
-// Known answers from the GCM specification's AES-256 test cases.
+// Known answers from the published AES-256-GCM test vectors.
 TEST(SealingKey, OpensBoxesLaidOutAsNonceCiphertextTag) {
   struct Case {
     std::string key, nonce, plaintext, ciphertext_and_tag;

@@ -48,17 +48,17 @@ Pixmap texture(Connection& connection) {
 
 }  // namespace
 
-TestWindow::TestWindow(const TestWindowSpec& spec) : connection_(Connection::open()) {
+TestWindow::TestWindow(const TestWindowLook& look) : connection_(Connection::open()) {
   Display* display = connection_.display();
   // On a 24-bit TrueColor screen the pixel value is 0xRRGGBB.
   window_ =
-      XCreateSimpleWindow(display, connection_.root(), spec.x, spec.y, spec.width, spec.height, 0, 0, spec.colour);
-  if (spec.pattern) {
+      XCreateSimpleWindow(display, connection_.root(), look.x, look.y, look.width, look.height, 0, 0, look.colour);
+  if (look.pattern) {
     const Pixmap tile = texture(connection_);
     XSetWindowBackgroundPixmap(display, window_, tile);
     XFreePixmap(display, tile);
   }
-  set_properties(spec);
+  set_properties(look);
   XMapWindow(display, window_);
   wait_until_shown();
 }
@@ -68,7 +68,7 @@ TestWindow::~TestWindow() {
   XSync(connection_.display(), False);
 }
 
-void TestWindow::set_properties(const TestWindowSpec& spec) {
+void TestWindow::set_properties(const TestWindowLook& look) {
   Display* display = connection_.display();
   const auto set_cardinal = [&](const char* name, unsigned long value) {
     XChangeProperty(display, window_, connection_.atom(name), XA_CARDINAL, 32, PropModeReplace,
@@ -81,29 +81,29 @@ void TestWindow::set_properties(const TestWindowSpec& spec) {
   };
 
   set_cardinal("_NET_WM_PID", static_cast<unsigned long>(getpid()));
-  if (spec.title) {
-    XStoreName(display, window_, spec.title->c_str());
+  if (look.title) {
+    XStoreName(display, window_, look.title->c_str());
     XChangeProperty(display, window_, connection_.atom("_NET_WM_NAME"), connection_.atom("UTF8_STRING"), 8,
-                    PropModeReplace, reinterpret_cast<const unsigned char*>(spec.title->data()),
-                    static_cast<int>(spec.title->size()));
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(look.title->data()),
+                    static_cast<int>(look.title->size()));
   }
-  if (spec.type) set_atom("_NET_WM_WINDOW_TYPE", *spec.type);
-  if (spec.above) set_atom("_NET_WM_STATE", "_NET_WM_STATE_ABOVE");
-  if (spec.undecorated) {
+  if (look.type) set_atom("_NET_WM_WINDOW_TYPE", *look.type);
+  if (look.above) set_atom("_NET_WM_STATE", "_NET_WM_STATE_ABOVE");
+  if (look.undecorated) {
     // Motif hints: flags = decorations given, decorations = none.
     unsigned long motif[5] = {2, 0, 0, 0, 0};
     const Atom hints = connection_.atom("_MOTIF_WM_HINTS");
     XChangeProperty(display, window_, hints, hints, 32, PropModeReplace, reinterpret_cast<unsigned char*>(motif), 5);
   }
-  if (spec.opacity) set_cardinal("_NET_WM_WINDOW_OPACITY", static_cast<unsigned long>(*spec.opacity * 0xffffffffu));
+  if (look.opacity) set_cardinal("_NET_WM_WINDOW_OPACITY", static_cast<unsigned long>(*look.opacity * 0xffffffffu));
 
   // Ask the manager to keep the requested place and size.
   XSizeHints hints{};
   hints.flags = USPosition | USSize;
-  hints.x = spec.x;
-  hints.y = spec.y;
-  hints.width = static_cast<int>(spec.width);
-  hints.height = static_cast<int>(spec.height);
+  hints.x = look.x;
+  hints.y = look.y;
+  hints.width = static_cast<int>(look.width);
+  hints.height = static_cast<int>(look.height);
   XSetWMNormalHints(display, window_, &hints);
 }
 

@@ -11,7 +11,7 @@
 
 namespace velka::testing {
 
-struct TestWindowSpec {
+struct TestWindowLook {
   std::optional<std::string> title{};  // _NET_WM_NAME and WM_NAME; none leaves the window untitled
   std::uint32_t colour = 0x808080;     // 0xRRGGBB background
   bool pattern = false;                // a busy texture instead of the plain colour
@@ -30,7 +30,7 @@ struct TestWindowSpec {
 // returns once the window manager lists it as shown.
 class TestWindow {
  public:
-  explicit TestWindow(const TestWindowSpec& spec);
+  explicit TestWindow(const TestWindowLook& look);
   ~TestWindow();
   TestWindow(const TestWindow&) = delete;
   TestWindow& operator=(const TestWindow&) = delete;
@@ -40,7 +40,7 @@ class TestWindow {
   std::pair<int, int> screen_origin();
 
  private:
-  void set_properties(const TestWindowSpec& spec);
+  void set_properties(const TestWindowLook& look);
   void wait_until_shown();
 
   platform::x11::Connection connection_;

@@ -14,8 +14,8 @@
 
 namespace {
 
-velka::testing::TestWindowSpec parse(int argc, char** argv) {
-  velka::testing::TestWindowSpec spec;
+velka::testing::TestWindowLook parse(int argc, char** argv) {
+  velka::testing::TestWindowLook look;
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
     const auto value = [&]() -> std::string {
@@ -23,29 +23,29 @@ velka::testing::TestWindowSpec parse(int argc, char** argv) {
       return argv[++i];
     };
     if (option == "--title") {
-      spec.title = value();
+      look.title = value();
     } else if (option == "--colour") {
-      spec.colour = std::stoul(value(), nullptr, 16);
+      look.colour = std::stoul(value(), nullptr, 16);
     } else if (option == "--pattern") {
-      spec.pattern = true;
+      look.pattern = true;
     } else if (option == "--geometry") {
       const std::string geometry = value();
-      if (std::sscanf(geometry.c_str(), "%ux%u+%d+%d", &spec.width, &spec.height, &spec.x, &spec.y) != 4) {
+      if (std::sscanf(geometry.c_str(), "%ux%u+%d+%d", &look.width, &look.height, &look.x, &look.y) != 4) {
         throw std::invalid_argument("bad geometry " + geometry);
       }
     } else if (option == "--type") {
-      spec.type = value();
+      look.type = value();
     } else if (option == "--above") {
-      spec.above = true;
+      look.above = true;
     } else if (option == "--undecorated") {
-      spec.undecorated = true;
+      look.undecorated = true;
     } else if (option == "--opacity") {
-      spec.opacity = std::stod(value());
+      look.opacity = std::stod(value());
     } else {
       throw std::invalid_argument("unknown option " + option);
     }
   }
-  return spec;
+  return look;
 }
 
 }  // namespace
