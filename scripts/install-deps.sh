@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the app and the tests need.
 set -euo pipefail
 packages=(
-  build-essential cmake pkg-config git ca-certificates openssl
+  build-essential cmake pkg-config git ca-certificates openssl curl
   libgtk-3-dev libwebkit2gtk-4.1-dev nlohmann-json3-dev libssl-dev libsecret-1-dev
   libturbojpeg0-dev libjpeg62-turbo-dev libx11-dev libxrandr-dev libxcomposite-dev
   libcurl4-openssl-dev libsodium-dev libgtest-dev libgmock-dev
