@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { APP_BINARY, launchApp, type RunningApp } from "./harness/app";
 import { start } from "./harness/processes";
-import { activateAppWindow, isViewable, windowPosition, xdotool } from "./harness/x11";
+import { activateAppWindow, isViewable, whenNewWindowShows, windowPosition, xdotool } from "./harness/x11";
 
 let app: RunningApp | undefined;
 afterEach(async () => {
@@ -57,12 +57,11 @@ describe("native host", () => {
 
   it("hands a second launch's deep link to the running page and exits 0", async () => {
     app = await launchApp();
-    await app.page.execute(`
-      window.__received = [];
-      window.neloChat.onAuthCallback((url) => window.__received.push(url));
-      return null;`);
-    // The subscription completes asynchronously.
-    await new Promise((resolve) => setTimeout(resolve, 300));
+    // Commands run in arrival order, so a later round trip means the
+    // subscription made before it is in place.
+    await app.page.evaluate(`(window.__received = [],
+      window.neloChat.onAuthCallback((url) => window.__received.push(url)),
+      window.neloChatAuthStorage.getItem("sb-subscription-barrier"))`);
 
     for (const url of ["nelochat://other/x", "nelochat://auth/callback?code=abc"]) {
       const second = start(APP_BINARY, [url]);
@@ -124,20 +123,17 @@ describe("native popup menu", () => {
     xdotool("mousemove", "--window", windowId, "200", "200", "click", "1");
 
     const items = [{ id: "first", text: "One" }, { separator: true }, { id: "second", text: "Two" }];
-    await app.page.execute(`
-      window.__chosen = undefined;
-      ${post("shell:menu.popup", { items })}.then((id) => { window.__chosen = id; }, (e) => { window.__chosen = "error:" + e.message; });
-      return null;`);
-    await new Promise((resolve) => setTimeout(resolve, 500));
+    const popup = () =>
+      app!.page.execute(`
+        window.__chosen = undefined;
+        ${post("shell:menu.popup", { items })}.then((id) => { window.__chosen = id; }, (e) => { window.__chosen = "error:" + e.message; });
+        return null;`);
+    await whenNewWindowShows(popup);
     xdotool("key", "Down", "Down", "Return");
     await app.page.waitFor("window.__chosen !== undefined");
     expect(await app.page.execute("return window.__chosen")).toBe("second");
 
-    await app.page.execute(`
-      window.__chosen = undefined;
-      ${post("shell:menu.popup", { items })}.then((id) => { window.__chosen = id; });
-      return null;`);
-    await new Promise((resolve) => setTimeout(resolve, 500));
+    await whenNewWindowShows(popup);
     xdotool("key", "Escape");
     await app.page.waitFor("window.__chosen !== undefined");
     expect(await app.page.execute("return window.__chosen")).toBeNull();

@@ -21,3 +21,23 @@ export function xdotool(...args: string[]): void {
 export function isViewable(id: string): boolean {
   return execFileSync("xwininfo", ["-id", id]).toString().includes("Map State: IsViewable");
 }
+
+function visibleWindows(): Set<string> {
+  try {
+    return new Set(execFileSync("xdotool", ["search", "--onlyvisible", "--class", "."]).toString().trim().split("\n"));
+  } catch {
+    return new Set(); // xdotool exits 1 when nothing matches
+  }
+}
+
+// Runs `open` and waits until a window that was not visible before shows
+// (menus map asynchronously, and keys sent before would go elsewhere).
+export async function whenNewWindowShows(open: () => Promise<unknown>, timeoutMs = 10000): Promise<void> {
+  const before = visibleWindows();
+  await open();
+  const deadline = Date.now() + timeoutMs;
+  while ([...visibleWindows()].every((id) => before.has(id))) {
+    if (Date.now() > deadline) throw new Error("no new window showed");
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
