@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { APP_BINARY, launchApp, type RunningApp } from "./harness/app";
-import { start } from "./harness/processes";
+import { start, waitUntil } from "./harness/processes";
 import { activateAppWindow, isViewable, whenNewWindowShows, windowPosition, xdotool } from "./harness/x11";
 
 let app: RunningApp | undefined;
@@ -79,8 +79,7 @@ describe("native host", () => {
     xdotool("windowminimize", "--sync", windowId);
     expect(isViewable(windowId)).toBe(false);
     expect(await start(APP_BINARY, []).exited).toBe(0);
-    await new Promise((resolve) => setTimeout(resolve, 500));
-    expect(isViewable(windowId)).toBe(true);
+    await waitUntil(() => isViewable(windowId), "the window to show again", 10000);
   });
 
   it("keeps one instance when two launches race", async () => {
