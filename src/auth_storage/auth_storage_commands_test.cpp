@@ -4,17 +4,12 @@
 
 #include "testing/temp_dir.h"
 #include "velka/auth_storage/auth_storage.h"
+#include "velka/testing/fake_command_host.h"
 
 namespace velka {
 namespace {
 
-struct Host : CommandHost {
-  AppState app_state;
-  AppState& state() override { return app_state; }
-  bool has_calling_window() const override { return false; }
-  void* calling_window() override { return nullptr; }
-  void exit_app(int) override {}
-};
+using Host = testing::FakeCommandHost;
 
 class AuthStorageCommandsTest : public ::testing::Test {
  protected:

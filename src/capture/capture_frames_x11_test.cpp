@@ -14,6 +14,7 @@
 #include "test_window.h"
 #include "velka/capture/capture_frames.h"
 #include "velka/platform/x11/x11_screen_capture.h"
+#include "velka/testing/fake_command_host.h"
 #include "velka/worker_pool.h"
 #include "x11_session_test.h"
 
@@ -30,16 +31,7 @@ constexpr std::uint32_t kBlue = 0x3366cc;
 constexpr std::uint32_t kRed = 0xcc2200;
 constexpr int kJpegTolerance = 10;
 
-class Host : public CommandHost {
- public:
-  AppState& state() override { return state_; }
-  bool has_calling_window() const override { return false; }
-  void* calling_window() override { return nullptr; }
-  void exit_app(int) override {}
-
- private:
-  AppState state_;
-};
+using Host = velka::testing::FakeCommandHost;
 
 class CaptureFramesTest : public velka::testing::X11SessionTest {
  protected:

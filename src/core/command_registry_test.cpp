@@ -4,18 +4,12 @@
 
 #include <deque>
 
+#include "velka/testing/fake_command_host.h"
+
 namespace velka {
 namespace {
 
-struct FakeHost : CommandHost {
-  AppState app_state;
-  bool window = true;
-  int exit_status = -1;
-  AppState& state() override { return app_state; }
-  bool has_calling_window() const override { return window; }
-  void* calling_window() override { return nullptr; }
-  void exit_app(int status) override { exit_status = status; }
-};
+using FakeHost = testing::FakeCommandHost;
 
 struct Store {};
 

@@ -59,11 +59,9 @@ Application::Application(AppConfig config, std::vector<std::string> command_line
   content_ = webkit_user_content_manager_new();
 }
 
+// Members go in reverse order: the listener first, the window before the
+// content manager's last reference.
 Application::~Application() {
-  listener_.reset();
-  bridge_.reset();
-  shell_.reset();
-  window_.reset();
   if (content_) g_object_unref(content_);
 }
 

@@ -37,7 +37,6 @@ class Application : public CommandHost {
   // CommandHost
   AppState& state() override { return state_; }
   bool has_calling_window() const override { return window_ && window_->exists(); }
-  void* calling_window() override { return window_ ? window_->window() : nullptr; }
   void exit_app(int status) override;
 
  private:

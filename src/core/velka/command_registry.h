@@ -50,8 +50,6 @@ class CommandHost {
   virtual ~CommandHost() = default;
   virtual AppState& state() = 0;
   virtual bool has_calling_window() const = 0;
-  // The GtkWindow of the caller; opaque here so the core stays free of GTK.
-  virtual void* calling_window() = 0;
   virtual void exit_app(int status) = 0;
 };
 
