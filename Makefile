@@ -8,7 +8,7 @@ DEVSTACK_CACHE ?= $(or $(XDG_CACHE_HOME),$(HOME)/.cache)/velka-devstack
 # VELKA_DEV_TLS_CERT= (empty) and trusts nothing extra.
 export VELKA_DEV_TLS_CERT ?= $(DEVSTACK_CACHE)/cert.pem
 
-.PHONY: setup deps devstack-deps build page native run test test-native test-page test-e2e bench format clean
+.PHONY: setup deps build page native run test test-native test-page test-e2e bench format clean
 
 setup: deps
 
@@ -19,11 +19,9 @@ node_modules/.package-lock.json: package-lock.json
 	npm ci --no-audit --no-fund
 	touch $@
 
-devstack-deps:
-	@if [ -f tools/devstack/package-lock.json ] && \
-	   [ tools/devstack/package-lock.json -nt tools/devstack/node_modules/.package-lock.json ]; then \
-	  npm --prefix tools/devstack ci --no-audit --no-fund && touch tools/devstack/node_modules/.package-lock.json; \
-	fi
+tools/devstack/node_modules/.package-lock.json: tools/devstack/package-lock.json
+	npm --prefix tools/devstack ci --no-audit --no-fund
+	touch $@
 
 page: node_modules/.package-lock.json
 	npm run build
@@ -34,19 +32,19 @@ native: page
 
 build: native
 
-run: deps build devstack-deps
+run: deps build tools/devstack/node_modules/.package-lock.json
 	./scripts/run-app.sh $(BUILD_DIR)/velka-chat
 
-test: deps build devstack-deps
+test: deps build tools/devstack/node_modules/.package-lock.json
 	./scripts/run-tests.sh $(BUILD_DIR)
 
 test-native: build
 	./scripts/run-tests.sh $(BUILD_DIR) native
 
-test-page: node_modules/.package-lock.json
+test-page: node_modules/.package-lock.json tools/devstack/node_modules/.package-lock.json
 	./scripts/run-tests.sh $(BUILD_DIR) page
 
-test-e2e: build devstack-deps
+test-e2e: build tools/devstack/node_modules/.package-lock.json
 	./scripts/run-tests.sh $(BUILD_DIR) e2e
 
 bench: build

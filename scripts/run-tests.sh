@@ -14,6 +14,9 @@ results=$(mktemp -d /tmp/velka-results.XXXXXX)
 trap 'rm -rf "$results"' EXIT
 failed_layers=()
 
+# Vitest prints as usual and also writes the JSON report the summary reads.
+report() { echo --reporter=default --reporter=json --outputFile.json="$results/$1.json"; }
+
 run_layer() {
   local name=$1
   shift
@@ -27,24 +30,15 @@ for layer in "${layers[@]}"; do
       run_layer native scripts/with-test-session.sh \
         ctest --test-dir "$build_dir" --output-on-failure --output-junit "$results/ctest.xml" ;;
     page)
-      run_layer page npx vitest run --reporter=default --reporter=json --outputFile.json="$results/page.json"
-      if [ -f vitest.devstack.config.ts ]; then
-        run_layer page-devstack scripts/with-devstack.sh npx vitest run --config vitest.devstack.config.ts \
-          --reporter=default --reporter=json --outputFile.json="$results/page-devstack.json"
-      fi
-      if [ -f vitest.browser.config.ts ]; then
-        run_layer browser npx vitest run --config vitest.browser.config.ts \
-          --reporter=default --reporter=json --outputFile.json="$results/browser.json"
-      fi ;;
+      run_layer page npx vitest run $(report page)
+      run_layer page-devstack scripts/with-devstack.sh \
+        npx vitest run --config vitest.devstack.config.ts $(report page-devstack)
+      run_layer browser npx vitest run --config vitest.browser.config.ts $(report browser) ;;
     devstack)
-      if [ -f tools/devstack/package.json ]; then
-        run_layer devstack npm --prefix tools/devstack test -- --reporter=default --reporter=json \
-          --outputFile.json="$results/devstack.json"
-      fi ;;
+      run_layer devstack npm --prefix tools/devstack test -- $(report devstack) ;;
     e2e)
       run_layer e2e scripts/with-test-session.sh scripts/with-devstack.sh \
-        npx vitest run --config vitest.e2e.config.ts --reporter=default --reporter=json \
-        --outputFile.json="$results/e2e.json" ;;
+        npx vitest run --config vitest.e2e.config.ts $(report e2e) ;;
     *) echo "unknown test layer: $layer" >&2; exit 2 ;;
   esac
 done

@@ -3,7 +3,6 @@
 # its default ports; stops it afterwards.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if [ ! -f tools/devstack/package.json ]; then exec "$@"; fi
 log=$(mktemp /tmp/velka-devstack.XXXXXX.log)
 setsid npm --prefix tools/devstack run --silent start >"$log" 2>&1 &
 devstack_pid=$!
