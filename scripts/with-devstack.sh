@@ -3,6 +3,9 @@
 # its default ports; stops it afterwards.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The ports are fixed, so test runs sharing a machine take turns.
+exec 9>"${TMPDIR:-/tmp}/velka-devstack.lock"
+flock 9
 log=$(mktemp /tmp/velka-devstack.XXXXXX.log)
 setsid npm --prefix tools/devstack run --silent start >"$log" 2>&1 &
 devstack_pid=$!
