@@ -1,7 +1,7 @@
 import { createRoot, type Root } from "react-dom/client";
 import { createAuthClient } from "../auth/auth-client";
 import { AuthProvider } from "../auth/AuthProvider";
-import { AppRoot } from "./AppRoot";
+import { AppRoot } from "../frame/AppRoot";
 import { ConfigFailureScreen } from "./ConfigFailureScreen";
 import { setRendererConfig } from "./config-holder";
 import type { RendererConfig } from "./renderer-config";

@@ -1,6 +1,6 @@
 import { createRoot } from "react-dom/client";
 import { AuthContext } from "../auth/auth-context";
-import { AppRoot } from "../config/AppRoot";
+import { AppRoot } from "../frame/AppRoot";
 import { boot } from "../config/boot";
 import { authState } from "./auth-state";
 
