@@ -5,6 +5,12 @@ import { MainFrame } from "./MainFrame";
 import { useViewStore } from "./view-store";
 
 const settingsFailure = vi.hoisted(() => ({ thrown: undefined as unknown }));
+const loadSettings = vi.hoisted(() => vi.fn((_getToken: unknown, _signal: AbortSignal) => Promise.resolve()));
+const getToken = vi.hoisted(() => () => Promise.resolve("token"));
+
+vi.mock("../auth/auth-context", () => ({ useAuth: () => ({ getToken }) }));
+vi.mock("../settings/settings-sync", () => ({ loadSettings }));
+vi.mock("../settings/WelcomeDialog", () => ({ WelcomeDialog: () => null }));
 
 vi.mock("../settings/MuteButton", () => ({ MuteButton: () => <button type="button">mute</button> }));
 vi.mock("../wipe/WipeButton", () => ({ WipeButton: () => <button type="button">wipe</button> }));
@@ -21,6 +27,7 @@ const PANEL_HEADING = "画面の描画でエラーが起きました";
 beforeEach(() => {
   useViewStore.setState({ current: "home" });
   settingsFailure.thrown = undefined;
+  loadSettings.mockClear();
 });
 
 afterEach(() => {
@@ -58,6 +65,19 @@ describe("MainFrame header", () => {
     expect(home).toHaveAttribute("aria-selected", "false");
     expect(screen.getByText("settings screen")).toBeInTheDocument();
     expect(screen.queryByText("home screen")).toBeNull();
+  });
+});
+
+describe("signed-in services", () => {
+  it("fetch the settings once on mount with the token getter, and abort the fetch when the main frame goes away", () => {
+    const { unmount, rerender } = render(<MainFrame />);
+    rerender(<MainFrame />);
+    expect(loadSettings).toHaveBeenCalledTimes(1);
+    const [passedGetter, signal] = loadSettings.mock.calls[0];
+    expect(passedGetter).toBe(getToken);
+    expect(signal.aborted).toBe(false);
+    unmount();
+    expect(signal.aborted).toBe(true);
   });
 });
 
