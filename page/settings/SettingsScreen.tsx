@@ -59,8 +59,8 @@ function AccountPanel() {
 
 export function SettingsScreen() {
   return (
-    <div className="h-full overflow-y-auto">
-      <div className="mx-auto flex w-full max-w-[36rem] flex-col gap-4 px-3 pt-4 pb-8">
+    <div className="h-full overflow-y-auto px-3 pt-4 pb-8">
+      <div className="mx-auto flex w-full max-w-[36rem] flex-col gap-4">
         <SettingsCard title="キャラクター">
           <CharacterOptions />
         </SettingsCard>

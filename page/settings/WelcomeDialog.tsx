@@ -64,7 +64,7 @@ export function WelcomeDialog() {
           ))}
         </ul>
         {/* Focus starts inside the dialog, on its main action. */}
-        <button type="button" autoFocus onClick={dismiss} className="btn-primary pressable w-full py-2.5 text-sm">
+        <button type="button" autoFocus onClick={dismiss} className="btn-primary pressable w-full py-2.5 text-sm focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-accent-soft">
           OK、はじめる
         </button>
       </div>

@@ -110,3 +110,38 @@ describe.each(["no-preference", "reduce"] as const)("start-up screens, reduced m
     expect(await style(".probe-wipe-bubble", "transition-duration")).toBe(moving ? "0.4s" : "0s");
   });
 });
+
+describe("settings screens", () => {
+  const columns = () => style("[role=radiogroup] > div", "grid-template-columns");
+  const openSettings = async (width: number) => {
+    await page.setViewportSize({ width, height: 760 });
+    await page.emulateMedia({ reducedMotion: "no-preference" });
+    await page.goto(`${baseUrl}testing/screens.html?screen=settings`);
+    await page.getByText("アカウント", { exact: true }).waitFor();
+    await page.evaluate(() => document.fonts.ready);
+  };
+
+  it("lists the characters in one column below 40rem and in two from there, the checked one in the accent", async () => {
+    await openSettings(420);
+    expect(await columns()).not.toContain(" ");
+    expect(await style("label:has(input[value=kaede])", "border-color")).toBe("rgb(31, 138, 165)");
+    expect(await style("label:has(input[value=haru])", "border-color")).toBe("rgb(224, 234, 236)");
+    await page.screenshot({ path: join(SCREENSHOTS, "settings-narrow.png"), fullPage: true });
+
+    await openSettings(960);
+    expect((await columns()).split(" ")).toHaveLength(2);
+    expect(await style("main section", "width")).toBe("576px");
+    await page.screenshot({ path: join(SCREENSHOTS, "settings-wide.png") });
+    await page.setViewportSize({ width: 960, height: 600 });
+  });
+
+  it("draws the welcome dialog over an ink backdrop at 30 percent", async () => {
+    await page.goto(`${baseUrl}testing/screens.html?screen=welcome`);
+    await page.getByText("OK、はじめる", { exact: true }).waitFor();
+    await page.evaluate(() => document.fonts.ready);
+    expect(await style("[role=dialog]", "max-width")).toBe("576px");
+    // The ink colour, mixed to 30 percent.
+    expect(await style("div:has(> [role=dialog])", "background-color")).toMatch(/^oklab\(0\.307\d* -0\.01\d* -0\.01\d* \/ 0\.3\)$/);
+    await page.screenshot({ path: join(SCREENSHOTS, "welcome-dialog.png") });
+  });
+});
