@@ -1,4 +1,4 @@
-import { mkdirSync, mkdtempSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
@@ -37,13 +37,16 @@ let home: string;
 
 beforeEach(async () => {
   await control("/reset", { method: "POST" });
-  home = mkdtempSync(join(tmpdir(), "velka-settings-e2e-"));
+  // The demo account is as old as the devstack; made an hour old, it is not welcomed.
+  await control("/users", { method: "POST", body: { ...DEMO, createdAt: new Date(Date.now() - 3_600_000).toISOString() } });
+  // Inside the test session, which takes it away at its end: the app's web
+  // process may go on writing its shader cache for a while after the app.
+  home = mkdtempSync(join(process.env.VELKA_TEST_SESSION_DIR ?? tmpdir(), "settings-e2e-"));
 });
 
 afterEach(async () => {
   await app?.close();
   app = undefined;
-  rmSync(home, { recursive: true, force: true });
 });
 
 // Each test has its own profile: auth store, website data and cache.
@@ -56,6 +59,9 @@ async function start(): Promise<RunningApp> {
 
 async function screenshot(running: RunningApp, name: string): Promise<void> {
   mkdirSync(SCREENSHOTS, { recursive: true });
+  // The driver's snapshot lags behind the page by a few frames.
+  await running.page.evaluate("new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)))");
+  await new Promise((resolve) => setTimeout(resolve, 1000));
   writeFileSync(join(SCREENSHOTS, `${name}.png`), await running.page.screenshot());
 }
 
