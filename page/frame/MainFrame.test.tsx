@@ -1,7 +1,8 @@
-import { cleanup, render, screen, within } from "@testing-library/react";
+import { act, cleanup, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { MainFrame } from "./MainFrame";
+import { useSettingsStore } from "../settings/settings-store";
 import { useViewStore } from "./view-store";
 
 const settingsFailure = vi.hoisted(() => ({ thrown: undefined as unknown }));
@@ -9,7 +10,9 @@ const loadSettings = vi.hoisted(() => vi.fn((_getToken: unknown, _signal: AbortS
 const getToken = vi.hoisted(() => () => Promise.resolve("token"));
 
 vi.mock("../auth/auth-context", () => ({ useAuth: () => ({ getToken }) }));
+const voice = vi.hoisted(() => ({ setVoiceTokenProvider: vi.fn(), setVoiceInputEnabled: vi.fn() }));
 vi.mock("../settings/settings-sync", () => ({ loadSettings }));
+vi.mock("../voice/voice-input", () => voice);
 vi.mock("../settings/WelcomeDialog", () => ({ WelcomeDialog: () => null }));
 
 vi.mock("../settings/MuteButton", () => ({ MuteButton: () => <button type="button">mute</button> }));
@@ -28,6 +31,9 @@ beforeEach(() => {
   useViewStore.setState({ current: "home" });
   settingsFailure.thrown = undefined;
   loadSettings.mockClear();
+  voice.setVoiceTokenProvider.mockClear();
+  voice.setVoiceInputEnabled.mockClear();
+  useSettingsStore.setState({ micEnabled: true });
 });
 
 afterEach(() => {
@@ -78,6 +84,16 @@ describe("signed-in services", () => {
     expect(signal.aborted).toBe(false);
     unmount();
     expect(signal.aborted).toBe(true);
+  });
+
+  it("register the token getter before switching capture, and follow the voice switch without stopping on unmount", () => {
+    const { unmount } = render(<MainFrame />);
+    expect(voice.setVoiceTokenProvider).toHaveBeenCalledExactlyOnceWith({ getToken });
+    expect(voice.setVoiceTokenProvider.mock.invocationCallOrder[0]).toBeLessThan(voice.setVoiceInputEnabled.mock.invocationCallOrder[0]);
+    act(() => useSettingsStore.getState().setMicEnabled(false));
+    act(() => useSettingsStore.getState().setMicEnabled(true));
+    unmount();
+    expect(voice.setVoiceInputEnabled.mock.calls).toEqual([[true], [false], [true]]);
   });
 });
 
