@@ -7,21 +7,21 @@ import { useVoiceStore } from "./voice-store";
 // An engine start that the test settles, with the callbacks it was given.
 interface PendingStart {
   callbacks: VoiceCallbacks;
-  stop: StopCapture & ReturnType<typeof vi.fn>;
+  stop: ReturnType<typeof vi.fn<StopCapture>>;
   open(): Promise<void>;
   fail(error: unknown): Promise<void>;
 }
 
 let starts: PendingStart[];
 let clock: number;
-let confirmed: ReturnType<typeof vi.fn>;
+let confirmed: ReturnType<typeof vi.fn<() => void>>;
 const getToken = () => Promise.resolve("token");
 
 function controller() {
   const made = createVoiceController({
     startVoiceCapture: (callbacks) =>
       new Promise((resolve, reject) => {
-        const stop = vi.fn();
+        const stop = vi.fn<StopCapture>();
         const settle = async (action: () => void) => {
           action();
           await Promise.resolve();
@@ -42,7 +42,7 @@ const initial = useVoiceStore.getState();
 beforeEach(() => {
   starts = [];
   clock = 1000;
-  confirmed = vi.fn();
+  confirmed = vi.fn<() => void>();
   useVoiceStore.setState(initial, true);
 });
 
