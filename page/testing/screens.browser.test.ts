@@ -119,3 +119,23 @@ describe("settings screens", () => {
     await page.screenshot({ path: join(SCREENSHOTS, "welcome-dialog.png") });
   });
 });
+
+describe("voice button", () => {
+  it("draws each status in its colours", async () => {
+    await page.setViewportSize({ width: 520, height: 180 });
+    await page.goto(`${baseUrl}testing/screens.html?screen=voice`);
+    await page.getByRole("button").first().waitFor();
+    const look = (name: string) =>
+      page.getByRole("button", { name }).first().evaluate((button) => {
+        const style = getComputedStyle(button);
+        return [style.borderTopColor, style.color, style.width];
+      });
+    expect(await look("音声入力オフ (クリックでオン)")).toEqual(["rgb(209, 224, 227)", "rgb(130, 148, 154)", "44px"]);
+    expect(await look("音声入力オン: 聞き取り中 (クリックでオフ)")).toEqual(["rgb(102, 196, 214)", "rgb(31, 138, 165)", "44px"]);
+    const [errorBorder, errorInk] = await look("マイクを開始できません。権限を確認してください");
+    expect(errorBorder).toMatch(/ \/ 0\.5\)$/);
+    expect(errorInk).toBe("rgb(199, 104, 94)");
+    await page.screenshot({ path: join(SCREENSHOTS, "voice-button.png") });
+    await page.setViewportSize({ width: 960, height: 600 });
+  });
+});

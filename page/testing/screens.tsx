@@ -5,8 +5,9 @@ import { AppRoot } from "../frame/AppRoot";
 import { useViewStore } from "../frame/view-store";
 import { boot } from "../config/boot";
 import { authState } from "./auth-state";
+import { VoiceButtons } from "./VoiceButtons";
 
-// Shows one screen, chosen by ?screen=failure|loading|main|settings|welcome,
+// Shows one screen, chosen by ?screen=failure|loading|main|settings|welcome|voice,
 // for the real-browser screenshots.
 const unused = () => Promise.reject(new Error("not used on this page"));
 
@@ -28,6 +29,8 @@ if (screen === "failure") {
     onAuthCallback: () => () => {},
   };
   void boot();
+} else if (screen === "voice") {
+  createRoot(document.getElementById("root")!).render(<VoiceButtons />);
 } else {
   const auth =
     screen === "settings"
