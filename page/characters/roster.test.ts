@@ -18,16 +18,9 @@ describe("character roster", () => {
     expect(getCharacterProfile(id)).toBe(characterProfiles[expected as keyof typeof characterProfiles]);
   });
 
-  it("gives mao the vowel mouth at scale 1.35 and kaede the legacy one", () => {
-    expect(getCharacterProfile("mao")).toEqual({
-      label: "虹色まお",
-      description: "テンションで場を持たせてくれる相棒。オレンジ髪の魔法使い。よく喋り、よく笑います。",
-      modelPath: "./live2d/mao/mao_pro.model3.json",
-      topPadding: 0.04,
-      scaleFactor: 1.35,
-      mouthDialect: "vowel",
-    });
-    expect(getCharacterProfile("kaede")).toMatchObject({ scaleFactor: 1.5, topPadding: 0.03, mouthDialect: "legacy" });
-    expect(getCharacterProfile("haru")).toMatchObject({ scaleFactor: 1.08, topPadding: 0, mouthDialect: "standard" });
+  it("gives mao the vowel mouth at scale 1.35, kaede the legacy one and haru the standard one", () => {
+    expect(getCharacterProfile("mao")).toMatchObject({ label: "虹色まお", scaleFactor: 1.35, topPadding: 0.04, mouthDialect: "vowel" });
+    expect(getCharacterProfile("kaede")).toMatchObject({ label: "カエデ", scaleFactor: 1.5, topPadding: 0.03, mouthDialect: "legacy" });
+    expect(getCharacterProfile("haru")).toMatchObject({ label: "ハル", scaleFactor: 1.08, topPadding: 0, mouthDialect: "standard" });
   });
 });

@@ -3,6 +3,7 @@ import { useAuth } from "../auth/auth-context";
 import { characterIds, characterProfiles, shownCharacterId } from "../characters/roster";
 import { changeCharacter } from "./settings-sync";
 import { useSettingsStore } from "./settings-store";
+import { TitledLines } from "./TitledLines";
 
 export function CharacterOptions() {
   const { getToken } = useAuth();
@@ -32,10 +33,7 @@ export function CharacterOptions() {
                 onChange={() => void changeCharacter(getToken, id)}
                 className="mt-0.5 size-4 shrink-0 cursor-pointer accent-accent"
               />
-              <span className="flex min-w-0 flex-col gap-1">
-                <span className="text-sm font-medium">{label}</span>
-                <span className="text-xs leading-relaxed text-ink-muted">{description}</span>
-              </span>
+              <TitledLines title={label} description={description} />
             </label>
           );
         })}

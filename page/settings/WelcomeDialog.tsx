@@ -9,6 +9,7 @@ import {
   PictureInPictureIcon,
   SparklesIcon,
 } from "./settings-icons";
+import { TitledLines } from "./TitledLines";
 import { shouldWelcome, WELCOME_SEEN_KEY } from "./welcome-rule";
 
 const TITLE = "Velka Chatへようこそ";
@@ -56,10 +57,7 @@ export function WelcomeDialog() {
               <span className="grid size-9 shrink-0 place-items-center rounded-full bg-accent-glow/50 text-accent">
                 <Icon />
               </span>
-              <span className="flex min-w-0 flex-col gap-0.5">
-                <span className="text-sm font-medium">{title}</span>
-                <span className="text-xs leading-relaxed text-ink-muted">{description}</span>
-              </span>
+              <TitledLines title={title} description={description} />
             </li>
           ))}
         </ul>
