@@ -18,7 +18,6 @@ export async function startEnergyVoiceCapture(callbacks: VoiceCallbacks): Promis
     processor.onaudioprocess = (event) => detector.push(new Float32Array(event.inputBuffer.getChannelData(0)));
     source.connect(processor);
     processor.connect(context.destination);
-    await context.resume();
     callbacks.onStateChange("listening");
     const running = context;
     return () => {
