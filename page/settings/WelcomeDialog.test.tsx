@@ -43,6 +43,18 @@ describe("welcome dialog", () => {
     expect(localStorage.getItem("nelochat.welcomeSeen")).toBeNull();
   });
 
+  it("keeps what lies beneath out of reach while it shows", async () => {
+    render(
+      <div>
+        <header>header</header>
+        <WelcomeDialog />
+      </div>,
+    );
+    expect(screen.getByText("header")).toHaveAttribute("inert");
+    await userEvent.click(screen.getByRole("button", { name: "OK、はじめる" }));
+    expect(screen.getByText("header")).not.toHaveAttribute("inert");
+  });
+
   it.each(["閉じる", "OK、はじめる"])("%s dismisses it for good on this machine", async (button) => {
     const { unmount } = render(<WelcomeDialog />);
     await userEvent.click(screen.getByRole("button", { name: button }));

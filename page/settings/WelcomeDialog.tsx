@@ -1,4 +1,4 @@
-import { useState, type ComponentType } from "react";
+import { useEffect, useRef, useState, type ComponentType } from "react";
 import { useAuth } from "../auth/auth-context";
 import { readStored, writeStored } from "./local-storage";
 import {
@@ -26,6 +26,17 @@ const items: { Icon: ComponentType; title: string; description: string }[] = [
 export function WelcomeDialog() {
   const { user } = useAuth();
   const [shown, setShown] = useState(() => shouldWelcome(readStored(WELCOME_SEEN_KEY), user?.created_at, Date.now()));
+  const layer = useRef<HTMLDivElement>(null);
+
+  // Modal: what lies beneath cannot be reached by keyboard or pointer either.
+  useEffect(() => {
+    const element = layer.current;
+    if (!shown || !element?.parentElement) return;
+    const beneath = [...element.parentElement.children].filter((child) => child !== element);
+    for (const child of beneath) child.setAttribute("inert", "");
+    return () => beneath.forEach((child) => child.removeAttribute("inert"));
+  }, [shown]);
+
   if (!shown) return null;
 
   const dismiss = () => {
@@ -34,7 +45,7 @@ export function WelcomeDialog() {
   };
 
   return (
-    <div className="fixed inset-0 z-50 flex items-center justify-center bg-ink/30 p-4">
+    <div ref={layer} className="fixed inset-0 z-50 flex items-center justify-center bg-ink/30 p-4">
       <div
         role="dialog"
         aria-modal="true"
