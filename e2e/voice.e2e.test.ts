@@ -53,13 +53,14 @@ describe("voice capture on the real binary", () => {
     await signInByEmail(first, DEMO.email, DEMO.password);
     await waitUntil(() => sound.microphoneReaders().length === 1, "the app to open the microphone");
     await waitUntil(() => first.process.output().includes(FALLBACK), "the fallback to the energy engine");
-    expect(first.process.output()).not.toContain("[voice] mic start failed");
 
     // Voice input off, as the voice button leaves it.
     await first.page.evaluate(
       `localStorage.setItem("nelochat.settings", '{"state":{"voiceVolume":1,"isMuted":false,"micEnabled":false},"version":0}')`,
     );
     await quit(first);
+    // Nothing failed after the microphone opened (the audio context at 16 kHz, the processor).
+    expect(first.process.output()).not.toContain("[voice] mic start failed");
     await waitUntil(() => sound.microphoneReaders().length === 0, "the microphone to be released");
 
     const second = await start();
