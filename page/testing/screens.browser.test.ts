@@ -100,7 +100,9 @@ describe("settings screens", () => {
     expect(await columns()).not.toContain(" ");
     expect(await style("label:has(input[value=kaede])", "border-color")).toBe("rgb(31, 138, 165)");
     expect(await style("label:has(input[value=haru])", "border-color")).toBe("rgb(224, 234, 236)");
-    await page.screenshot({ path: join(SCREENSHOTS, "settings-narrow.png"), fullPage: true });
+    await page.screenshot({ path: join(SCREENSHOTS, "settings-narrow.png") });
+    await page.evaluate(() => document.querySelector("main > div")!.scrollTo(0, 1e6));
+    await page.screenshot({ path: join(SCREENSHOTS, "settings-narrow-end.png") });
 
     await openSettings(960);
     expect((await columns()).split(" ")).toHaveLength(2);
