@@ -3,7 +3,7 @@ import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { launchApp, type RunningApp } from "./harness/app";
-import { control, DEMO, LOGIN_SHOWN, MAIN_FRAME_SHOWN, quit, signInByEmail } from "./harness/signed-in";
+import { control, DEMO, LOGIN_SHOWN, MAIN_FRAME_SHOWN, quit, resetDevstack, signInByEmail } from "./harness/signed-in";
 
 const APP_ID = "app.velka.chat";
 const SCREENSHOTS = resolve("build/screenshots");
@@ -36,9 +36,7 @@ let app: RunningApp | undefined;
 let home: string;
 
 beforeEach(async () => {
-  await control("/reset", { method: "POST" });
-  // The demo account is as old as the devstack; made an hour old, it is not welcomed.
-  await control("/users", { method: "POST", body: { ...DEMO, createdAt: new Date(Date.now() - 3_600_000).toISOString() } });
+  await resetDevstack();
   // Inside the test session, which takes it away at its end: the app's web
   // process may go on writing its shader cache for a while after the app.
   home = mkdtempSync(join(process.env.VELKA_TEST_SESSION_DIR ?? tmpdir(), "settings-e2e-"));

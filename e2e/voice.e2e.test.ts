@@ -4,7 +4,7 @@ import { join } from "node:path";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { launchApp, type RunningApp } from "./harness/app";
 import { waitUntil } from "./harness/processes";
-import { control, DEMO, MAIN_FRAME_SHOWN, quit, signInByEmail } from "./harness/signed-in";
+import { control, DEMO, MAIN_FRAME_SHOWN, quit, resetDevstack, signInByEmail } from "./harness/signed-in";
 import { startSoundServer, type SoundServer } from "./harness/sound-server";
 
 const FALLBACK = "[voice] Silero VAD unavailable, falling back to energy VAD";
@@ -25,8 +25,7 @@ afterAll(async () => {
 });
 
 beforeEach(async () => {
-  await control("/reset", { method: "POST" });
-  await control("/users", { method: "POST", body: { ...DEMO, createdAt: new Date(Date.now() - 3_600_000).toISOString() } });
+  await resetDevstack();
   home = mkdtempSync(join(sessionDir(), "voice-e2e-"));
 });
 

@@ -20,6 +20,13 @@ export async function control<T>(path: string, init: { method?: string; body?: u
   return (await response.json()) as T;
 }
 
+// Back to the devstack's start, with the demo account an hour old: made at the
+// devstack's start, it would be greeted by the welcome dialog.
+export async function resetDevstack(): Promise<void> {
+  await control("/reset", { method: "POST" });
+  await control("/users", { method: "POST", body: { ...DEMO, createdAt: new Date(Date.now() - 3_600_000).toISOString() } });
+}
+
 export async function signInByEmail(running: RunningApp, email: string, password: string): Promise<void> {
   await running.page.waitFor(LOGIN_SHOWN);
   await running.page.type("input[type=email]", email);
