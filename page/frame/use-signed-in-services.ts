@@ -1,5 +1,6 @@
 import { useEffect } from "react";
 import { useAuth } from "../auth/auth-context";
+import { manualSend } from "../conversation/conversation";
 import { useSettingsStore } from "../settings/settings-store";
 import { loadSettings } from "../settings/settings-sync";
 import { setVoiceInputEnabled, setVoiceTokenProvider } from "../voice/voice-input";
@@ -11,6 +12,9 @@ export function useSignedInServices(): void {
 
   // Registered before capture first starts; it stays after the main frame goes.
   useEffect(() => setVoiceTokenProvider({ getToken }), [getToken]);
+
+  // The manual send does nothing until it has a token getter.
+  useEffect(() => manualSend.setTokenGetter(getToken), [getToken]);
 
   // Capture follows the voice switch while the main frame is up; leaving the
   // frame does not switch it off.
