@@ -1,0 +1,49 @@
+import { dirname, resolve } from "node:path";
+import { APP_BINARY } from "./app";
+import { start, waitUntil, type Running } from "./processes";
+import { control } from "./signed-in";
+
+// Helpers for tests that talk with the companion on the real binary.
+
+// A window of another process with a known size, built beside the app.
+const TEST_WINDOW = resolve(dirname(APP_BINARY), "testing/velka-test-window");
+
+/** Shows another app's window (it prints its id once the window manager shows it). */
+export async function showOtherWindow(args: string[] = ["--title", "Notes", "--colour", "3366cc", "--geometry", "500x320+300+200"]): Promise<Running> {
+  const window = start(TEST_WINDOW, args);
+  await waitUntil(() => /^0x[0-9a-f]+\n/.test(window.output()), "the test window");
+  return window;
+}
+
+export interface LoggedPart {
+  name: string;
+  filename: string | null;
+  contentType: string | null;
+  size: number;
+  value?: string;
+}
+
+export interface LoggedRequest {
+  id: number;
+  time: string;
+  path: string;
+  status: number;
+  aborted?: boolean;
+  multipart?: { parts: LoggedPart[] };
+}
+
+/** The backend requests to `path` so far, oldest first. */
+export function backendRequests(path: string): Promise<LoggedRequest[]> {
+  return control<LoggedRequest[]>(`/requests?service=backend&method=POST&path=${encodeURIComponent(path)}`);
+}
+
+/** The plain fields of a logged multipart request, and its file parts by name. */
+export function formOf(request: LoggedRequest): { fields: Record<string, string | undefined>; files: Record<string, LoggedPart[]> } {
+  const fields: Record<string, string | undefined> = {};
+  const files: Record<string, LoggedPart[]> = {};
+  for (const part of request.multipart?.parts ?? []) {
+    if (part.filename === null) fields[part.name] = part.value;
+    else (files[part.name] ??= []).push(part);
+  }
+  return { fields, files };
+}
