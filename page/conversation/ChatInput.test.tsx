@@ -2,6 +2,7 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { useConversationStore } from "./conversation-store";
 import { ChatInput } from "./ChatInput";
+import { CompactChatInput } from "./CompactChatInput";
 
 const send = vi.hoisted(() => vi.fn());
 vi.mock("./conversation", () => ({ manualSend: { send, retry: vi.fn() } }));
@@ -61,5 +62,19 @@ describe("chat input", () => {
     } finally {
       vi.useRealTimers();
     }
+  });
+});
+
+describe("compact chat input", () => {
+  it("is focused when shown, has no send button and sends on Enter by the same rules", () => {
+    render(<CompactChatInput />);
+    expect(input()).toHaveFocus();
+    expect(input()).toHaveAttribute("placeholder", "話しかける... (Enterで送信)");
+    expect(screen.queryByRole("button", { name: "送信" })).toBeNull();
+    fireEvent.change(input(), { target: { value: "ねえ" } });
+    fireEvent.keyDown(input(), { key: "Enter", shiftKey: true, keyCode: 13 });
+    expect(send).not.toHaveBeenCalled();
+    fireEvent.keyDown(input(), { key: "Enter", keyCode: 13 });
+    expect(send).toHaveBeenCalledWith("ねえ");
   });
 });
