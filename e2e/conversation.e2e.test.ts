@@ -3,12 +3,11 @@ import { mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { launchApp, type RunningApp } from "./harness/app";
-import { backendRequests, formOf, showOtherWindow } from "./harness/conversation";
-import { waitUntil, type Running } from "./harness/processes";
+import type { RunningApp } from "./harness/app";
+import { backendRequests, formOf, launchOverOtherWindow, type CompanionSetup } from "./harness/conversation";
+import { waitUntil } from "./harness/processes";
 import { screenshot } from "./harness/screenshots";
 import { control, DEMO, resetDevstack, signInByEmail } from "./harness/signed-in";
-import { startSoundServer, type SoundServer } from "./harness/sound-server";
 
 // One signed-in app for the whole conversation, with another app's window
 // beneath it, as the window the user works in.
@@ -19,23 +18,16 @@ const ERROR_BAR = "document.querySelector('[role=alert]')";
 const defaultReply = (text: string) => `「${text}」、ちゃんと きこえたよ。がめんを 1 まい みたよ。`;
 const shows = (text: string) => `document.body.innerText.includes(${JSON.stringify(text)})`;
 
-let sound: SoundServer;
-let other: Running;
+let setup: CompanionSetup;
 let app: RunningApp;
 
 beforeAll(async () => {
-  sound = await startSoundServer(mkdtempSync(join(process.env.VELKA_TEST_SESSION_DIR ?? tmpdir(), "sound-")));
-  await resetDevstack();
-  other = await showOtherWindow();
-  app = await launchApp({ env: sound.env });
+  setup = await launchOverOtherWindow(resetDevstack);
+  app = setup.app;
   await signInByEmail(app, DEMO.email, DEMO.password);
 }, 90_000);
 
-afterAll(async () => {
-  await app?.close();
-  await other?.stop();
-  await sound?.stop();
-});
+afterAll(() => setup?.close());
 
 async function typeAndEnter(text: string): Promise<void> {
   await app.page.type("textarea", text + ENTER);
@@ -53,7 +45,7 @@ describe("a typed conversation on the real binary", () => {
     await screenshot(app, "home-empty");
     const speech = join(mkdtempSync(join(process.env.VELKA_TEST_SESSION_DIR ?? tmpdir(), "speech-")), "speech.wav");
     execFileSync("espeak-ng", ["-v", "ja", "-s", "140", "-w", speech, "こんにちは、きょうは いい てんき ですね。"]);
-    const playing = execFile("paplay", ["--device=microphone_feed", speech], { env: { ...process.env, ...sound.env } });
+    const playing = execFile("paplay", ["--device=microphone_feed", speech], { env: { ...process.env, ...setup.sound.env } });
     try {
       await app.page.waitFor(button("音声入力中…"), 10_000);
       await app.page.waitFor(button("音声入力オン: 聞き取り中 (クリックでオフ)"), 10_000);

@@ -1,36 +1,27 @@
-import { mkdtempSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { launchApp, type RunningApp } from "./harness/app";
-import { backendRequests, formOf, showOtherWindow, type LoggedRequest } from "./harness/conversation";
-import { waitUntil, type Running } from "./harness/processes";
+import type { RunningApp } from "./harness/app";
+import { backendRequests, formOf, launchOverOtherWindow, type CompanionSetup, type LoggedRequest } from "./harness/conversation";
+import { waitUntil } from "./harness/processes";
 import { control, DEMO, LOGIN_SHOWN, resetDevstack, signInByEmail } from "./harness/signed-in";
-import { startSoundServer, type SoundServer } from "./harness/sound-server";
 
 const PROACTIVE = "/api/respond/proactive";
 const SPOKEN_UP = "なにか てつだおうか？";
 const SLOW_DECLINE = { delayMs: 20_000, didRespond: false, text: "みせない" };
 
-let sound: SoundServer;
-let other: Running;
+let setup: CompanionSetup;
 let app: RunningApp;
 
 beforeAll(async () => {
-  sound = await startSoundServer(mkdtempSync(join(process.env.VELKA_TEST_SESSION_DIR ?? tmpdir(), "sound-")));
-  await resetDevstack();
-  await control("/options", { method: "PATCH", body: { proactiveDefault: "respond" } });
-  // The first tick is answered at once; the backend then takes 20 s and declines.
-  await control("/scripts/proactive", { method: "PUT", body: [{ audio: "auto" }, SLOW_DECLINE, SLOW_DECLINE, SLOW_DECLINE] });
-  other = await showOtherWindow();
-  app = await launchApp({ env: sound.env });
+  setup = await launchOverOtherWindow(async () => {
+    await resetDevstack();
+    await control("/options", { method: "PATCH", body: { proactiveDefault: "respond" } });
+    // The first tick is answered at once; the backend then takes 20 s and declines.
+    await control("/scripts/proactive", { method: "PUT", body: [{ audio: "auto" }, SLOW_DECLINE, SLOW_DECLINE, SLOW_DECLINE] });
+  });
+  app = setup.app;
 });
 
-afterAll(async () => {
-  await app?.close();
-  await other?.stop();
-  await sound?.stop();
-});
+afterAll(() => setup?.close());
 
 const arrivals = (requests: LoggedRequest[]) => requests.map((request) => Date.parse(request.time));
 

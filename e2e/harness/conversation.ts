@@ -1,7 +1,10 @@
-import { dirname, resolve } from "node:path";
-import { APP_BINARY } from "./app";
+import { mkdtempSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
+import { APP_BINARY, launchApp, type RunningApp } from "./app";
 import { start, waitUntil, type Running } from "./processes";
 import { control } from "./signed-in";
+import { startSoundServer, type SoundServer } from "./sound-server";
 
 // Helpers for tests that talk with the companion on the real binary.
 
@@ -13,6 +16,45 @@ export async function showOtherWindow(args: string[] = ["--title", "Notes", "--c
   const window = start(TEST_WINDOW, args);
   await waitUntil(() => /^0x[0-9a-f]+\n/.test(window.output()), "the test window");
   return window;
+}
+
+export interface CompanionSetup {
+  app: RunningApp;
+  sound: SoundServer;
+  close(): Promise<void>;
+}
+
+/**
+ * The app with a private sound server, launched over another app's window,
+ * which it then captures as the window the user works in. `prepare` runs
+ * against the devstack before the launch.
+ */
+export async function launchOverOtherWindow(prepare: () => Promise<void>): Promise<CompanionSetup> {
+  // Inside the test session, which takes it all away at its end.
+  const sound = await startSoundServer(mkdtempSync(join(process.env.VELKA_TEST_SESSION_DIR ?? tmpdir(), "sound-")));
+  const other = await showOtherWindow().catch(async (error: unknown) => {
+    await sound.stop();
+    throw error;
+  });
+  const stopAround = async () => {
+    await other.stop();
+    await sound.stop();
+  };
+  try {
+    await prepare();
+    const app = await launchApp({ env: sound.env });
+    return {
+      app,
+      sound,
+      close: async () => {
+        await app.close();
+        await stopAround();
+      },
+    };
+  } catch (error) {
+    await stopAround();
+    throw error;
+  }
 }
 
 export interface LoggedPart {
