@@ -15,7 +15,7 @@ const MANUAL = "/api/respond/manual";
 const ENTER = "\uE007";
 const THINKING = "document.querySelector('[role=status][aria-label=AIが応答を考えています]')";
 const ERROR_BAR = "document.querySelector('[role=alert]')";
-const defaultReply = (text: string) => `「${text}」、ちゃんと きこえたよ。がめんを 1 まい みたよ。`;
+const defaultReply = (text: string) => `「${text}」、ちゃんと きこえたよ。がめんを 1まい みたよ。`;
 const shows = (text: string) => `document.body.innerText.includes(${JSON.stringify(text)})`;
 
 let setup: CompanionSetup;
