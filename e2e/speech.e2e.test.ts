@@ -1,0 +1,57 @@
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import type { ReplyAudio } from "../page/api/reply";
+import { expectDecodeFailure, expectPlayedThrough, expectReplaced } from "../page/testing/speech-expectations";
+import { runSpeechScenario, type SpeechRecord, type SpeechScenario } from "../page/testing/speech-scenario";
+import { synthesize } from "../tools/devstack/src/speech";
+import { launchApp, type RunningApp } from "./harness/app";
+import { recordSpeakers } from "./harness/sound";
+
+// Plays through window.velkaSpeech, which only a driven page (--automation) has.
+let app: RunningApp;
+let reply: ReplyAudio;
+
+beforeAll(async () => {
+  const spoken = await synthesize("こんにちは、きょうも いい てんき だね");
+  if ("error" in spoken) throw new Error(spoken.error);
+  reply = { audioBase64: spoken.wav.toString("base64"), audioMimeType: "audio/wav", text: "" };
+  app = await launchApp();
+});
+
+afterAll(async () => {
+  await app?.close();
+});
+
+async function run(scenario: Omit<SpeechScenario, "audio"> & { audio?: ReplyAudio }): Promise<SpeechRecord> {
+  const result = await app.page.evaluate<SpeechRecord>(`(${runSpeechScenario.toString()})(${JSON.stringify({ audio: reply, ...scenario })})`);
+  if (result.error !== undefined) throw new Error(`scenario failed in the page: ${JSON.stringify(result.error)}`);
+  return result.value!;
+}
+
+async function runHeard(scenario: Omit<SpeechScenario, "audio">): Promise<{ record: SpeechRecord; peak: number }> {
+  const speakers = await recordSpeakers();
+  const record = await run(scenario);
+  return { record, peak: await speakers.stop() };
+}
+
+describe("reply playback in the app", () => {
+  it("plays a synthesized reply through the sound server and moves the mouth", async () => {
+    const { record, peak } = await runHeard({ kind: "play", settings: { voiceVolume: 1, isMuted: false } });
+    expectPlayedThrough(record);
+    expect(peak).toBeGreaterThan(0.05);
+  });
+
+  it("moves the mouth of a muted reply while the speakers stay silent", async () => {
+    const { record, peak } = await runHeard({ kind: "play", settings: { voiceVolume: 1, isMuted: true } });
+    expectPlayedThrough(record);
+    expect(peak).toBe(0);
+  });
+
+  it("stops the reply playing when a newer one comes", async () => {
+    expectReplaced(await run({ kind: "replace", settings: { voiceVolume: 1, isMuted: false } }));
+  });
+
+  it("logs and ends a reply with invalid Base64", async () => {
+    expectDecodeFailure(await run({ kind: "play", settings: { voiceVolume: 1, isMuted: false }, audio: { audioBase64: "@@@" } }));
+    expect(app.process.output()).toContain("[audio] base64 decode failed");
+  });
+});
