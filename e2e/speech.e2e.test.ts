@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { ReplyAudio } from "../page/api/reply";
-import { expectDecodeFailure, expectPlayedThrough, expectReplaced } from "../page/testing/speech-expectations";
+import { expectDecodeFailure, expectPlaybackFailure, expectPlayedThrough, expectReplaced } from "../page/testing/speech-expectations";
 import { runSpeechScenario, type SpeechRecord, type SpeechScenario } from "../page/testing/speech-scenario";
 import { synthesize } from "../tools/devstack/src/speech";
 import { launchApp, type RunningApp } from "./harness/app";
@@ -53,5 +53,10 @@ describe("reply playback in the app", () => {
   it("logs and ends a reply with invalid Base64", async () => {
     expectDecodeFailure(await run({ kind: "play", settings: { voiceVolume: 1, isMuted: false }, audio: { audioBase64: "@@@" } }));
     expect(app.process.output()).toContain("[audio] base64 decode failed");
+  });
+
+  it("logs and ends a reply that cannot be played", async () => {
+    const notSound = Buffer.from("this is no sound file").toString("base64");
+    expectPlaybackFailure(await run({ kind: "play", settings: { voiceVolume: 1, isMuted: false }, audio: { audioBase64: notSound } }));
   });
 });

@@ -6,7 +6,7 @@ import { createServer, type ViteDevServer } from "vite";
 import { afterAll, beforeAll, describe, it } from "vitest";
 import { synthesize } from "../../tools/devstack/src/speech";
 import type { ReplyAudio } from "../api/reply";
-import { expectDecodeFailure, expectPlayedThrough, expectReplaced } from "../testing/speech-expectations";
+import { expectDecodeFailure, expectPlaybackFailure, expectPlayedThrough, expectReplaced } from "../testing/speech-expectations";
 import { runSpeechScenario, type SpeechScenario } from "../testing/speech-scenario";
 
 let server: ViteDevServer;
@@ -64,5 +64,10 @@ describe("reply playback in Chromium", () => {
 
   it("ends a reply with invalid Base64 without playing it", async () => {
     expectDecodeFailure(await run({ kind: "play", settings: AUDIBLE, audio: { audioBase64: "not base64!" } }));
+  });
+
+  it("logs and ends a reply that cannot be played", async () => {
+    const notSound = Buffer.from("this is no sound file").toString("base64");
+    expectPlaybackFailure(await run({ kind: "play", settings: AUDIBLE, audio: { audioBase64: notSound } }));
   });
 });

@@ -26,3 +26,11 @@ export function expectDecodeFailure(record: SpeechRecord): void {
   expect(record.errors).toEqual(["[audio] base64 decode failed"]);
   expect(record.final).toEqual({ talkingCount: 0, mouth: "closed" });
 }
+
+/** Bytes no player can decode: the failure line, one end, the count back at 0. */
+export function expectPlaybackFailure(record: SpeechRecord): void {
+  expect(record.events.filter((event) => event === "reply:end")).toEqual(["reply:end"]);
+  expect(record.events.at(-1)).toBe("reply:end");
+  expect(record.errors).toEqual(["[audio] playback failed"]);
+  expect(record.final).toEqual({ talkingCount: 0, mouth: "closed" });
+}
