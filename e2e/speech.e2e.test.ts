@@ -2,7 +2,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { ReplyAudio } from "../page/api/reply";
 import { expectDecodeFailure, expectPlaybackFailure, expectPlayedThrough, expectReplaced } from "../page/testing/speech-expectations";
 import { runSpeechScenario, type SpeechRecord, type SpeechScenario } from "../page/testing/speech-scenario";
-import { synthesize } from "../tools/devstack/src/speech";
+import { synthesizedReply } from "../page/testing/synthesized-reply";
 import { launchApp, type RunningApp } from "./harness/app";
 import { recordSpeakers } from "./harness/sound";
 
@@ -11,9 +11,7 @@ let app: RunningApp;
 let reply: ReplyAudio;
 
 beforeAll(async () => {
-  const spoken = await synthesize("こんにちは、きょうも いい てんき だね");
-  if ("error" in spoken) throw new Error(spoken.error);
-  reply = { audioBase64: spoken.wav.toString("base64"), audioMimeType: "audio/wav", text: "" };
+  reply = await synthesizedReply("audio/wav");
   app = await launchApp();
 });
 

@@ -4,10 +4,10 @@ import { join, resolve } from "node:path";
 import { chromium, type BrowserContext, type Page } from "playwright-core";
 import { createServer, type ViteDevServer } from "vite";
 import { afterAll, beforeAll, describe, it } from "vitest";
-import { synthesize } from "../../tools/devstack/src/speech";
 import type { ReplyAudio } from "../api/reply";
 import { expectDecodeFailure, expectPlaybackFailure, expectPlayedThrough, expectReplaced } from "../testing/speech-expectations";
 import { runSpeechScenario, type SpeechScenario } from "../testing/speech-scenario";
+import { synthesizedReply } from "../testing/synthesized-reply";
 
 let server: ViteDevServer;
 let userDataDir: string;
@@ -16,9 +16,8 @@ let page: Page;
 let reply: ReplyAudio;
 
 beforeAll(async () => {
-  const spoken = await synthesize("こんにちは、きょうも いい てんき だね");
-  if ("error" in spoken) throw new Error(spoken.error);
-  reply = { audioBase64: spoken.wav.toString("base64"), audioMimeType: "", text: "" };
+  // An empty media type plays as WAV.
+  reply = await synthesizedReply("");
 
   server = await createServer({
     configFile: resolve("vite.config.ts"),
