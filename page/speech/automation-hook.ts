@@ -1,7 +1,8 @@
 // A driven page (WebDriver sets navigator.webdriver) gets the speech player
 // on window.velkaSpeech, so tests can play a reply without a conversation.
 // Pages nobody drives get nothing.
-import { playSpeech, readSpeechSettingsFrom, stopSpeech } from "./play-speech";
+import { playSpeech, readSpeechSettingsFrom } from "./play-speech";
+import { stopSpeech } from "./stop-speech";
 import { useTalkState } from "./talk-state";
 
 export interface SpeechAutomation {

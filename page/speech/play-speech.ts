@@ -1,6 +1,16 @@
-// The page's one speech player, at the volume of the settings.
-import { createSpeechPlayer } from "./speech-player";
+// The page's one reply player: a new reply stops the one playing, and
+// whoever stops a reply does so through the playback slot.
+import type { ReplyAudio } from "../api/reply";
+import { playReplyAudio } from "./play-reply-audio";
+import { speechPlaybackSlot } from "./stop-speech";
+import type { MouthShape } from "./visemes";
 import { speechVolume, type VolumeSettings } from "./volume";
+
+export interface SpeechCallbacks {
+  onStart?: () => void;
+  onEnd?: () => void;
+  onMouth?: (mouth: MouthShape) => void;
+}
 
 let readSettings: () => VolumeSettings = () => ({ voiceVolume: 1, isMuted: false });
 
@@ -9,4 +19,22 @@ export function readSpeechSettingsFrom(read: () => VolumeSettings): void {
   readSettings = read;
 }
 
-export const { playSpeech, stopSpeech } = createSpeechPlayer(() => speechVolume(readSettings()));
+// Read at the start and on every display frame, so volume and mute apply within a frame.
+const currentVolume = () => speechVolume(readSettings());
+
+/** Resolves once playback has started or failed to start; the end comes through `onEnd`. */
+export function playSpeech(audio: ReplyAudio, { onStart, onEnd, onMouth }: SpeechCallbacks): Promise<void> {
+  // The old reply's clean-up runs inside replace(), so its onEnd precedes anything of this one.
+  const playback = speechPlaybackSlot.replace();
+  return playReplyAudio(audio, {
+    volume: currentVolume(),
+    getVolume: currentVolume,
+    onStart,
+    onMouth,
+    signal: playback.signal,
+    onEnd: () => {
+      speechPlaybackSlot.release(playback);
+      onEnd?.();
+    },
+  });
+}

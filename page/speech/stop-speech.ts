@@ -1,3 +1,9 @@
-// Stopping the reply being spoken: a manual send, a confirmed utterance and a
-// character change all go through here.
-export { stopSpeech } from "./play-speech";
+import { AbortSlot } from "../api/abort-slot";
+
+/** The reply being spoken, if any: its playback ends when this handle aborts. */
+export const speechPlaybackSlot = new AbortSlot();
+
+/** Stops the reply being spoken, if any. */
+export function stopSpeech(): void {
+  speechPlaybackSlot.abort();
+}
