@@ -1,22 +1,29 @@
+import { mkdtempSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { ReplyAudio } from "../page/api/reply";
 import { expectDecodeFailure, expectPlaybackFailure, expectPlayedThrough, expectReplaced } from "../page/testing/speech-expectations";
 import { runSpeechScenario, type SpeechRecord, type SpeechScenario } from "../page/testing/speech-scenario";
 import { synthesizedReply } from "../page/testing/synthesized-reply";
 import { launchApp, type RunningApp } from "./harness/app";
-import { recordSpeakers } from "./harness/sound";
+import { startSoundServer, type SoundServer } from "./harness/sound-server";
 
 // Plays through window.velkaSpeech, which only a driven page (--automation) has.
+let sound: SoundServer;
 let app: RunningApp;
 let reply: ReplyAudio;
 
 beforeAll(async () => {
   reply = await synthesizedReply("audio/wav");
-  app = await launchApp();
+  // Inside the test session, which takes it all away at its end.
+  sound = await startSoundServer(mkdtempSync(join(process.env.VELKA_TEST_SESSION_DIR ?? tmpdir(), "sound-")));
+  app = await launchApp({ env: sound.env });
 });
 
 afterAll(async () => {
   await app?.close();
+  await sound?.stop();
 });
 
 async function run(scenario: Omit<SpeechScenario, "audio"> & { audio?: ReplyAudio }): Promise<SpeechRecord> {
@@ -26,7 +33,7 @@ async function run(scenario: Omit<SpeechScenario, "audio"> & { audio?: ReplyAudi
 }
 
 async function runHeard(scenario: Omit<SpeechScenario, "audio">): Promise<{ record: SpeechRecord; peak: number }> {
-  const speakers = await recordSpeakers();
+  const speakers = await sound.recordSpeakers();
   const record = await run(scenario);
   return { record, peak: await speakers.stop() };
 }
@@ -42,6 +49,12 @@ describe("reply playback in the app", () => {
     const { record, peak } = await runHeard({ kind: "play", settings: { voiceVolume: 1, isMuted: true } });
     expectPlayedThrough(record);
     expect(peak).toBe(0);
+  });
+
+  it("is heard once unmuted in the middle of the reply", async () => {
+    const { record, peak } = await runHeard({ kind: "play", settings: { voiceVolume: 1, isMuted: true }, unmuteAfterMs: 600 });
+    expectPlayedThrough(record);
+    expect(peak).toBeGreaterThan(0.05);
   });
 
   it("stops the reply playing when a newer one comes", async () => {

@@ -8,8 +8,8 @@ packages=(
   libcurl4-openssl-dev libsodium-dev libgtest-dev libgmock-dev
   xvfb xauth openbox xcompmgr x11-utils xdotool webkit2gtk-driver
   gnome-keyring libsecret-tools dbus dbus-x11
-  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-pulseaudio pulseaudio pulseaudio-utils
   espeak-ng sox chromium fonts-noto-cjk nodejs npm
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-pulseaudio pulseaudio pulseaudio-utils
 )
 missing=()
 for p in "${packages[@]}"; do

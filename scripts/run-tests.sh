@@ -2,7 +2,7 @@
 # Runs the test layers and prints one closing line "N passed, N failed".
 #   scripts/run-tests.sh [BUILD_DIR] [native|page|devstack|e2e ...]
 # C++ and end-to-end tests run inside a throwaway desktop session; the
-# end-to-end layer also starts the local devstack and a private sound server.
+# end-to-end layer also starts the local devstack.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 build_dir=$(realpath -m "${1:-build}")
@@ -37,7 +37,7 @@ for layer in "${layers[@]}"; do
     devstack)
       run_layer devstack npm --prefix tools/devstack test -- $(report devstack) ;;
     e2e)
-      run_layer e2e scripts/with-test-session.sh scripts/with-sound-server.sh scripts/with-devstack.sh \
+      run_layer e2e scripts/with-test-session.sh scripts/with-devstack.sh \
         npx vitest run --config vitest.e2e.config.ts $(report e2e) ;;
     *) echo "unknown test layer: $layer" >&2; exit 2 ;;
   esac

@@ -1,15 +1,17 @@
 // A driven page (WebDriver sets navigator.webdriver) gets the speech player
-// on window.velkaSpeech, so tests can play a reply without a conversation.
+// and the stores it works with on window.velkaSpeech, so tests can play a
+// reply without a conversation.
 // Pages nobody drives get nothing.
-import { playSpeech, readSpeechSettingsFrom } from "./play-speech";
+import { useSettingsStore } from "../settings/settings-store";
+import { playSpeech } from "./play-speech";
 import { stopSpeech } from "./stop-speech";
 import { useTalkState } from "./talk-state";
 
 export interface SpeechAutomation {
   playSpeech: typeof playSpeech;
   stopSpeech: typeof stopSpeech;
-  readSpeechSettingsFrom: typeof readSpeechSettingsFrom;
   talkState: typeof useTalkState;
+  settings: typeof useSettingsStore;
 }
 
 declare global {
@@ -20,5 +22,5 @@ declare global {
 
 export function exposeSpeechToAutomation(): void {
   if (!navigator.webdriver) return;
-  window.velkaSpeech = { playSpeech, stopSpeech, readSpeechSettingsFrom, talkState: useTalkState };
+  window.velkaSpeech = { playSpeech, stopSpeech, talkState: useTalkState, settings: useSettingsStore };
 }

@@ -1,10 +1,11 @@
 // The page's one reply player: a new reply stops the one playing, and
 // whoever stops a reply does so through the playback slot.
 import type { ReplyAudio } from "../api/reply";
+import { useSettingsStore } from "../settings/settings-store";
 import { playReplyAudio } from "./play-reply-audio";
 import { speechPlaybackSlot } from "./stop-speech";
 import type { MouthShape } from "./visemes";
-import { speechVolume, type VolumeSettings } from "./volume";
+import { speechVolume } from "./volume";
 
 export interface SpeechCallbacks {
   onStart?: () => void;
@@ -12,15 +13,8 @@ export interface SpeechCallbacks {
   onMouth?: (mouth: MouthShape) => void;
 }
 
-let readSettings: () => VolumeSettings = () => ({ voiceVolume: 1, isMuted: false });
-
-/** Where the player reads `voiceVolume` and `isMuted` from. */
-export function readSpeechSettingsFrom(read: () => VolumeSettings): void {
-  readSettings = read;
-}
-
 // Read at the start and on every display frame, so volume and mute apply within a frame.
-const currentVolume = () => speechVolume(readSettings());
+const currentVolume = () => speechVolume(useSettingsStore.getState());
 
 /** Resolves once playback has started or failed to start; the end comes through `onEnd`. */
 export function playSpeech(audio: ReplyAudio, { onStart, onEnd, onMouth }: SpeechCallbacks): Promise<void> {

@@ -10,6 +10,8 @@ export interface SpeechScenario {
   kind: "play" | "replace";
   audio: ReplyAudio;
   settings: { voiceVolume: number; isMuted: boolean };
+  /** Unmute this long after the reply started. */
+  unmuteAfterMs?: number;
 }
 
 export interface SpeechRecord {
@@ -30,7 +32,9 @@ export async function runSpeechScenario(scenario: SpeechScenario): Promise<Speec
   const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
   const record: SpeechRecord = { events: [], counts: [], mouths: [], errors: [], final: { talkingCount: -1, mouth: "" } };
 
-  speech.readSpeechSettingsFrom(() => scenario.settings);
+  const settings = speech.settings.getState();
+  settings.setVoiceVolume(scenario.settings.voiceVolume);
+  if (settings.isMuted !== scenario.settings.isMuted) settings.toggleMuted();
   const consoleError = console.error;
   console.error = (...args: unknown[]) => {
     record.errors.push(String(args[0]));
@@ -64,6 +68,9 @@ export async function runSpeechScenario(scenario: SpeechScenario): Promise<Speec
     if (scenario.kind === "play") {
       const reply = play("reply");
       await reply.started;
+      if (scenario.unmuteAfterMs !== undefined) {
+        setTimeout(() => speech.settings.getState().isMuted && speech.settings.getState().toggleMuted(), scenario.unmuteAfterMs);
+      }
       await reply.end;
     } else {
       const first = play("first");
