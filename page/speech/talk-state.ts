@@ -25,8 +25,3 @@ export const useTalkState = create<TalkState>()((set) => ({
   setMouth: (mouth) => set({ mouth }),
 }));
 
-/** The playback callbacks that keep TalkState in step with a reply. */
-export function talkStateCallbacks() {
-  const { incTalking, decTalking, setMouth } = useTalkState.getState();
-  return { onStart: incTalking, onEnd: decTalking, onMouth: setMouth };
-}
