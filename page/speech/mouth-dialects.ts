@@ -1,13 +1,14 @@
 // How each family of Live2D models names its mouth parameters. A dialect
 // first zeroes its reset list, then writes the values of the shape.
+import type { MouthDialect } from "../characters/roster";
 import type { MouthShape } from "./visemes";
 
-export interface MouthDialect {
+export interface MouthParameters {
   reset: readonly string[];
   shapes: Record<MouthShape, Readonly<Record<string, number>>>;
 }
 
-export const mouthDialects = {
+export const mouthDialects: Record<MouthDialect, MouthParameters> = {
   standard: {
     reset: ["ParamMouthA", "ParamMouthI", "ParamMouthU", "ParamMouthE", "ParamMouthO"],
     shapes: {
@@ -30,6 +31,4 @@ export const mouthDialects = {
       closed: { PARAM_MOUTH_OPEN_Y: 0 },
     },
   },
-} as const satisfies Record<string, MouthDialect>;
-
-export type MouthDialectName = keyof typeof mouthDialects;
+};

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { applyMouth } from "./apply-mouth";
-import type { MouthDialectName } from "./mouth-dialects";
+import type { MouthDialect } from "../characters/roster";
 import { VISEMES, visemeToMouth, type MouthShape } from "./visemes";
 
 describe("visemeToMouth", () => {
@@ -26,7 +26,7 @@ describe("applyMouth", () => {
   const STANDARD_RESET: [string, number][] = ["ParamMouthA", "ParamMouthI", "ParamMouthU", "ParamMouthE", "ParamMouthO"].map((id) => [id, 0]);
   const VOWEL_RESET: [string, number][] = ["ParamA", "ParamI", "ParamU", "ParamE", "ParamO"].map((id) => [id, 0]);
 
-  it.each<[MouthDialectName, MouthShape, [string, number][]]>([
+  it.each<[MouthDialect, MouthShape, [string, number][]]>([
     ["standard", "a", [...STANDARD_RESET, ["ParamMouthA", 1], ["ParamMouthOpenY", 0.9], ["ParamMouthForm", 0]]],
     ["standard", "u", [...STANDARD_RESET, ["ParamMouthU", 1], ["ParamMouthOpenY", 0.55], ["ParamMouthForm", -0.2]]],
     ["standard", "o", [...STANDARD_RESET, ["ParamMouthO", 1], ["ParamMouthOpenY", 0.8], ["ParamMouthForm", 0.3]]],
@@ -47,7 +47,7 @@ describe("applyMouth", () => {
   });
 
   it("leaves a model without a parameter setter alone", () => {
-    for (const model of [{}, { internalModel: {} }, { internalModel: { coreModel: {} } }]) {
+    for (const model of [undefined, null, {}, { internalModel: {} }, { internalModel: { coreModel: {} } }]) {
       expect(() => applyMouth(model, "a", "standard")).not.toThrow();
     }
   });
