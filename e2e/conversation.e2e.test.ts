@@ -4,7 +4,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { RunningApp } from "./harness/app";
-import { backendRequests, formOf, launchOverOtherWindow, type CompanionSetup } from "./harness/conversation";
+import { backendRequests, formOf, launchOverOtherWindow, recordTalk, spokenOnce, takeTalkLog, type CompanionSetup } from "./harness/conversation";
 import { waitUntil } from "./harness/processes";
 import { screenshot } from "./harness/screenshots";
 import { control, DEMO, resetDevstack, signInByEmail } from "./harness/signed-in";
@@ -25,38 +25,10 @@ beforeAll(async () => {
   setup = await launchOverOtherWindow(resetDevstack);
   app = setup.app;
   await signInByEmail(app, DEMO.email, DEMO.password);
-  // Every change of the talking count, and whether the mouth opened, since the last look.
-  await app.page.evaluate(`(() => {
-    window.talkLog = { counts: [], mouthMoved: false };
-    window.velkaSpeech.talkState.subscribe((state, previous) => {
-      if (state.talkingCount !== previous.talkingCount) window.talkLog.counts.push(state.talkingCount);
-      if (state.mouth !== "closed") window.talkLog.mouthMoved = true;
-    });
-  })()`);
+  await recordTalk(app);
 }, 90_000);
 
 afterAll(() => setup?.close());
-
-interface TalkLog {
-  counts: number[];
-  mouthMoved: boolean;
-}
-
-// What the talk state did since the last call; it waits for a reply still being spoken to end.
-async function takeTalkLog(): Promise<TalkLog> {
-  await app.page.waitFor("window.velkaSpeech.talkState.getState().talkingCount === 0", 20_000);
-  const { value } = await app.page.evaluate<TalkLog>(`(() => {
-    const log = window.talkLog;
-    window.talkLog = { counts: [], mouthMoved: false };
-    return log;
-  })()`);
-  return value!;
-}
-
-async function spokenOnce(): Promise<void> {
-  await app.page.waitFor("window.talkLog.counts.includes(1)", 20_000);
-  expect(await takeTalkLog()).toEqual({ counts: [1, 0], mouthMoved: true });
-}
 
 async function typeAndEnter(text: string): Promise<void> {
   await app.page.type("textarea", text + ENTER);
@@ -84,11 +56,11 @@ describe("a typed conversation on the real binary", () => {
   });
 
   it("Enter sends the text with one fresh JPEG frame; the reply is shown and spoken", async () => {
-    await takeTalkLog();
+    await takeTalkLog(app);
     const speakers = await setup.sound.recordSpeakers();
     await typeAndEnter("こんにちは");
     await app.page.waitFor(shows(defaultReply("こんにちは")));
-    await spokenOnce();
+    await spokenOnce(app);
     expect(await speakers.stop()).toBeGreaterThan(0.05);
     expect(await app.page.evaluate<string>(`document.querySelector("textarea").value`)).toEqual({ value: "" });
 
@@ -103,13 +75,13 @@ describe("a typed conversation on the real binary", () => {
 
   it("muted, it asks for no speech and speaks nothing", async () => {
     await app.page.click("button[aria-label=ミュート]");
-    await takeTalkLog();
+    await takeTalkLog(app);
     try {
       const before = (await backendRequests(MANUAL)).length;
       await typeAndEnter("しずかに");
       await app.page.waitFor(shows(defaultReply("しずかに")));
       await new Promise((resolve) => setTimeout(resolve, 1000));
-      expect((await takeTalkLog()).counts).toEqual([]);
+      expect((await takeTalkLog(app)).counts).toEqual([]);
       const requests = await backendRequests(MANUAL);
       expect(requests).toHaveLength(before + 1);
       expect(formOf(requests.at(-1)!).fields.synthesizeAudio).toBe("false");
@@ -137,7 +109,7 @@ describe("a typed conversation on the real binary", () => {
   });
 
   it("a second message while a slow reply is pending aborts the first; only the second is answered", async () => {
-    await takeTalkLog();
+    await takeTalkLog(app);
     await control("/scripts/manual", { method: "POST", body: { delayMs: 8000, text: "おそい へんじ" } });
     const before = (await backendRequests(MANUAL)).length;
     await typeAndEnter("ひとつめ");
@@ -148,7 +120,7 @@ describe("a typed conversation on the real binary", () => {
     await app.page.evaluate(`window.velkaConversation.send("ふたつめ")`);
     await app.page.waitFor(shows(defaultReply("ふたつめ")));
     await app.page.waitFor(`!${THINKING}`);
-    await spokenOnce();
+    await spokenOnce(app);
 
     await waitUntil(async () => (await backendRequests(MANUAL)).at(before)?.aborted === true, "the first request to be aborted");
     await new Promise((resolve) => setTimeout(resolve, 500));

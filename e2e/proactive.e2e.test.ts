@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { RunningApp } from "./harness/app";
-import { backendRequests, formOf, launchOverOtherWindow, type CompanionSetup, type LoggedRequest } from "./harness/conversation";
+import { backendRequests, formOf, launchOverOtherWindow, recordTalk, spokenOnce, type CompanionSetup, type LoggedRequest } from "./harness/conversation";
 import { waitUntil } from "./harness/processes";
 import { control, DEMO, LOGIN_SHOWN, resetDevstack, signInByEmail } from "./harness/signed-in";
 
@@ -34,6 +34,7 @@ describe("proactive speech on the real binary", () => {
   it("speaks up 15 s after the main frame shows, keeps 30 s between slow answers and stops at sign-out", async () => {
     await signInByEmail(app, DEMO.email, DEMO.password);
     const shownAt = Date.now();
+    await recordTalk(app);
 
     const [first] = await requestsAtLeast(1, 20_000);
     expect(arrivals([first])[0] - shownAt).toBeGreaterThanOrEqual(13_000);
@@ -43,6 +44,7 @@ describe("proactive speech on the real binary", () => {
     expect(files.screenImage).toHaveLength(1);
     expect(files.screenImage[0]).toMatchObject({ contentType: "image/jpeg" });
     await app.page.waitFor(`document.body.innerText.includes(${JSON.stringify(SPOKEN_UP)})`);
+    await spokenOnce(app);
 
     // 30 s: asked, answered 20 s later; 45 s: still waiting, skipped; 60 s: asked again.
     const slow = (await requestsAtLeast(3, 50_000)).slice(1, 3);

@@ -1,4 +1,5 @@
 import { mkdtempSync } from "node:fs";
+import { expect } from "vitest";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { APP_BINARY, launchApp, type RunningApp } from "./app";
@@ -88,4 +89,37 @@ export function formOf(request: LoggedRequest): { fields: Record<string, string 
     else (files[part.name] ??= []).push(part);
   }
   return { fields, files };
+}
+
+export interface TalkLog {
+  counts: number[];
+  mouthMoved: boolean;
+}
+
+/** From now on the page notes every change of the talking count, and whether the mouth opened. */
+export async function recordTalk(app: RunningApp): Promise<void> {
+  await app.page.evaluate(`(() => {
+    window.talkLog = { counts: [], mouthMoved: false };
+    window.velkaSpeech.talkState.subscribe((state, previous) => {
+      if (state.talkingCount !== previous.talkingCount) window.talkLog.counts.push(state.talkingCount);
+      if (state.mouth !== "closed") window.talkLog.mouthMoved = true;
+    });
+  })()`);
+}
+
+/** What the talk state did since the last call; it first waits for a reply still being spoken to end. */
+export async function takeTalkLog(app: RunningApp): Promise<TalkLog> {
+  await app.page.waitFor("window.velkaSpeech.talkState.getState().talkingCount === 0", 20_000);
+  const { value } = await app.page.evaluate<TalkLog>(`(() => {
+    const log = window.talkLog;
+    window.talkLog = { counts: [], mouthMoved: false };
+    return log;
+  })()`);
+  return value!;
+}
+
+/** Waits for one reply to be spoken through, with the mouth moving. */
+export async function spokenOnce(app: RunningApp): Promise<void> {
+  await app.page.waitFor("window.talkLog.counts.includes(1)", 20_000);
+  expect(await takeTalkLog(app)).toEqual({ counts: [1, 0], mouthMoved: true });
 }
