@@ -21,16 +21,19 @@
 #include <vector>
 
 #include "child_window.h"
+#include "colour_probe.h"
 #include "decoded_frame.h"
 #include "velka/capture/capture_frames.h"
+#include "velka/platform/x11/desktop_pool.h"
 #include "velka/platform/x11/x11_screen_capture.h"
 
 extern char** environ;
 
 namespace {
 
-using velka::platform::RgbaImage;
+using velka::platform::PixelImage;
 using velka::platform::x11::Connection;
+using velka::platform::x11::DesktopPool;
 using velka::platform::x11::X11ScreenCapture;
 
 constexpr int kRuns = 8;
@@ -101,37 +104,73 @@ class PrivateSession {
   std::unique_ptr<Process> compositor_;
 };
 
-double median_ms(const std::function<void()>& work) {
-  work();  // warm-up
-  std::vector<double> times;
-  for (int i = 0; i < kRuns; ++i) {
+struct Timing {
+  double first_ms;
+  double median_ms;
+};
+
+Timing time_of(const std::function<void()>& work) {
+  const auto ms_of = [&] {
     const auto start = std::chrono::steady_clock::now();
     work();
-    times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-  }
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  };
+  const double first = ms_of();
+  std::vector<double> times;
+  for (int i = 0; i < kRuns; ++i) times.push_back(ms_of());
   std::ranges::sort(times);
-  return times[times.size() / 2];
+  return {first, times[times.size() / 2]};
 }
 
-void plain_encode(const RgbaImage& image) {
+// Tight RGBX rows of the image: the layout the plain encode reads, at the
+// same cost as the others.
+std::vector<unsigned char> rgbx_rows(const PixelImage& image) {
+  const auto offsets = velka::platform::channel_offsets(image.layout);
+  std::vector<unsigned char> rows;
+  rows.reserve(std::size_t{image.width} * image.height * 4);
+  for (std::uint32_t y = 0; y < image.height; ++y) {
+    for (std::uint32_t x = 0; x < image.width; ++x) {
+      const auto* pixel = image.pixel(x, y);
+      rows.insert(rows.end(), {pixel[offsets.red], pixel[offsets.green], pixel[offsets.blue], 0});
+    }
+  }
+  return rows;
+}
+
+void plain_encode(const std::vector<unsigned char>& rgbx, const PixelImage& image) {
   tjhandle handle = tjInitCompress();
   unsigned char* jpeg = nullptr;
   unsigned long size = 0;
-  tjCompress2(handle, image.pixels.data(), int(image.width), 0, int(image.height), TJPF_RGBX, &jpeg, &size, TJSAMP_420,
-              75, 0);
+  tjCompress2(handle, rgbx.data(), int(image.width), 0, int(image.height), TJPF_RGBX, &jpeg, &size, TJSAMP_420, 75, 0);
   tjFree(jpeg);
   tjDestroy(handle);
 }
 
-void report(const char* target, const RgbaImage& pixels) {
+void report(const char* target, const PixelImage& pixels) {
+  DesktopPool desktops;
   nlohmann::json reply;
-  const double capture = median_ms([&] { reply = velka::capture::capture_frames(); });
-  const double encode = median_ms([&] { plain_encode(pixels); });
+  const Timing capture = time_of([&] { reply = velka::capture::capture_frames(desktops); });
+  const auto rgbx = rgbx_rows(pixels);
+  const Timing encode = time_of([&] { plain_encode(rgbx, pixels); });
   const velka::capture::CapturedFrame frame{reply.at(0).at("imageBase64"), reply.at(0).at("mimeType")};
-  const RgbaImage decoded = velka::testing::decode_frame(frame);
-  std::printf("  %-8s frame %ux%u, %6.0f KiB JPEG | capture_frames %7.1f ms | plain encode %7.1f ms | ratio %.2f\n",
-              target, decoded.width, decoded.height, velka::testing::jpeg_bytes(frame).size() / 1024.0, capture, encode,
-              capture / encode);
+  const PixelImage decoded = velka::testing::decode_frame(frame);
+  std::printf(
+      "  %-8s frame %ux%u, %6.0f KiB JPEG | capture_frames %7.1f ms (first call %7.1f ms) | plain encode %7.1f ms | "
+      "ratio %.2f\n",
+      target, decoded.width, decoded.height, velka::testing::jpeg_bytes(frame).size() / 1024.0, capture.median_ms,
+      capture.first_ms, encode.median_ms, capture.median_ms / encode.median_ms);
+}
+
+// The display's pixels once the compositing manager has painted the window
+// at its centre.
+PixelImage painted_display(X11ScreenCapture& screen) {
+  const auto display = screen.displays().at(0);
+  for (int i = 0; i < 200; ++i) {
+    PixelImage image = screen.capture_display(display);
+    if (velka::testing::colour_at(image, image.width / 2, image.height / 2) != 0) return image;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  throw std::runtime_error("the display never showed the window");
 }
 
 void bench(unsigned width, unsigned height) {
@@ -149,7 +188,7 @@ void bench(unsigned width, unsigned height) {
         {"--title", "Bench", "--pattern", "--undecorated", "--above", "--geometry", geometry});
     auto connection = Connection::open();
     X11ScreenCapture screen(connection);
-    report("display", screen.capture_display(screen.displays().at(0)));
+    report("display", painted_display(screen));
   }
 }
 

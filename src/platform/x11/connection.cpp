@@ -79,13 +79,18 @@ void Connection::CloseDisplay::operator()(Display* display) const {
   XCloseDisplay(display);
 }
 
-Connection Connection::open() {
+std::string Connection::session_display() {
   if (is_wayland_session()) {
     throw CaptureError("screen capture needs an X11 session; this is a Wayland session");
   }
   if (!is_set("DISPLAY")) throw CaptureError("screen capture needs an X11 display, and DISPLAY is not set");
-  Display* display = XOpenDisplay(nullptr);
-  if (!display) throw CaptureError(std::string("cannot open the X display ") + std::getenv("DISPLAY"));
+  return std::getenv("DISPLAY");
+}
+
+Connection Connection::open() {
+  const std::string name = session_display();
+  Display* display = XOpenDisplay(name.c_str());
+  if (!display) throw CaptureError("cannot open the X display " + name);
   return Connection(display);
 }
 

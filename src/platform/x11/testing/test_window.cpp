@@ -80,7 +80,7 @@ void TestWindow::set_properties(const TestWindowLook& look) {
                     reinterpret_cast<unsigned char*>(&atom), 1);
   };
 
-  set_cardinal("_NET_WM_PID", static_cast<unsigned long>(getpid()));
+  if (look.declare_pid) set_cardinal("_NET_WM_PID", static_cast<unsigned long>(getpid()));
   if (look.title) {
     XStoreName(display, window_, look.title->c_str());
     XChangeProperty(display, window_, connection_.atom("_NET_WM_NAME"), connection_.atom("UTF8_STRING"), 8,

@@ -23,6 +23,7 @@ struct TestWindowLook {
   bool above = false;                 // _NET_WM_STATE_ABOVE
   bool undecorated = false;           // no frame, so a screen-sized window fits the screen
   std::optional<double> opacity{};    // _NET_WM_WINDOW_OPACITY, 0..1
+  bool declare_pid = true;            // _NET_WM_PID, which many programs never set
 };
 
 // A window of this process on its own connection, drawn by the X server

@@ -20,7 +20,11 @@ using XPtr = std::unique_ptr<T, XFreeDeleter>;
 // errors on it are kept here (see take_error) instead of ending the process.
 class Connection {
  public:
-  // Opens $DISPLAY; throws CaptureError when the session is not X11.
+  // The name of the session's X display ($DISPLAY); throws CaptureError
+  // with the text to show when the session is not X11.
+  static std::string session_display();
+  // Opens the session's display; throws CaptureError when the session is not
+  // X11 or the display cannot be opened.
   static Connection open();
 
   Connection(Connection&&) noexcept = default;

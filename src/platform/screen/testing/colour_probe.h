@@ -3,14 +3,15 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "velka/platform/rgba_image.h"
+#include "velka/platform/pixel_image.h"
 
 namespace velka::testing {
 
 // 0xRRGGBB of one pixel.
-inline std::uint32_t colour_at(const platform::RgbaImage& image, std::uint32_t x, std::uint32_t y) {
-  const auto* p = &image.pixels[(std::size_t{y} * image.width + x) * platform::RgbaImage::kBytesPerPixel];
-  return std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
+inline std::uint32_t colour_at(const platform::PixelImage& image, std::uint32_t x, std::uint32_t y) {
+  const auto* p = image.pixel(x, y);
+  const auto offsets = platform::channel_offsets(image.layout);
+  return std::uint32_t{p[offsets.red]} << 16 | std::uint32_t{p[offsets.green]} << 8 | p[offsets.blue];
 }
 
 // Within `tolerance` on every channel, as a lossy encoding leaves colours.
