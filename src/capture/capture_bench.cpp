@@ -36,7 +36,7 @@ using velka::platform::x11::Connection;
 using velka::platform::x11::DesktopPool;
 using velka::platform::x11::X11ScreenCapture;
 
-constexpr int kRuns = 8;
+constexpr int kRuns = 15;
 
 // A helper program, quiet, ended by its pid.
 class Process {
@@ -104,23 +104,20 @@ class PrivateSession {
   std::unique_ptr<Process> compositor_;
 };
 
-struct Timing {
-  double first_ms;
-  double median_ms;
-};
-
-Timing time_of(const std::function<void()>& work) {
-  const auto ms_of = [&] {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  };
-  const double first = ms_of();
-  std::vector<double> times;
-  for (int i = 0; i < kRuns; ++i) times.push_back(ms_of());
-  std::ranges::sort(times);
-  return {first, times[times.size() / 2]};
+double ms_of(const std::function<void()>& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
+
+struct Runs {
+  std::vector<double> ms;
+  double median() {
+    std::ranges::sort(ms);
+    return ms[ms.size() / 2];
+  }
+  double best() { return std::ranges::min(ms); }
+};
 
 // Tight RGBX rows of the image: the layout the plain encode reads, at the
 // same cost as the others.
@@ -149,16 +146,26 @@ void plain_encode(const std::vector<unsigned char>& rgbx, const PixelImage& imag
 void report(const char* target, const PixelImage& pixels) {
   DesktopPool desktops;
   nlohmann::json reply;
-  const Timing capture = time_of([&] { reply = velka::capture::capture_frames(desktops); });
+  const auto capture = [&] { reply = velka::capture::capture_frames(desktops); };
   const auto rgbx = rgbx_rows(pixels);
-  const Timing encode = time_of([&] { plain_encode(rgbx, pixels); });
+  const auto encode = [&] { plain_encode(rgbx, pixels); };
+  // Alternating runs, so a busy machine slows both alike.
+  const double first_capture = ms_of(capture);
+  ms_of(encode);
+  Runs captures;
+  Runs encodes;
+  for (int i = 0; i < kRuns; ++i) {
+    captures.ms.push_back(ms_of(capture));
+    encodes.ms.push_back(ms_of(encode));
+  }
   const velka::capture::CapturedFrame frame{reply.at(0).at("imageBase64"), reply.at(0).at("mimeType")};
   const PixelImage decoded = velka::testing::decode_frame(frame);
   std::printf(
-      "  %-8s frame %ux%u, %6.0f KiB JPEG | capture_frames %7.1f ms (first call %7.1f ms) | plain encode %7.1f ms | "
-      "ratio %.2f\n",
-      target, decoded.width, decoded.height, velka::testing::jpeg_bytes(frame).size() / 1024.0, capture.median_ms,
-      capture.first_ms, encode.median_ms, capture.median_ms / encode.median_ms);
+      "  %-7s %ux%u, %5.0f KiB JPEG | capture_frames median %6.1f ms, best %6.1f, first call %6.1f | "
+      "plain encode median %6.1f ms, best %6.1f | ratio median %.2f, best %.2f\n",
+      target, decoded.width, decoded.height, velka::testing::jpeg_bytes(frame).size() / 1024.0, captures.median(),
+      captures.best(), first_capture, encodes.median(), encodes.best(), captures.median() / encodes.median(),
+      captures.best() / encodes.best());
 }
 
 // The display's pixels once the compositing manager has painted the window

@@ -23,7 +23,7 @@ struct X11Desktop {
   X11ScreenCapture screen;
 };
 
-// Desktops kept open between captures, so a capture skips connecting and
+// A desktop kept open between captures, so a capture skips connecting and
 // setting up shared memory. A desktop serves one capture at a time; calls
 // at the same time each get their own. Safe to use from any thread.
 class DesktopPool {
@@ -51,8 +51,9 @@ class DesktopPool {
   Lease take();
 
  private:
-  // More stay open only while that many captures overlap.
-  static constexpr std::size_t kMaxIdle = 2;
+  // One stays open, with a segment the size of the largest read; captures
+  // that overlap it connect for themselves and close afterwards.
+  static constexpr std::size_t kMaxIdle = 1;
 
   void give_back(std::unique_ptr<X11Desktop> desktop);
 
