@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -23,6 +25,7 @@
 #include "child_window.h"
 #include "colour_probe.h"
 #include "decoded_frame.h"
+#include "test_window.h"
 #include "velka/capture/capture_frames.h"
 #include "velka/platform/x11/desktop_pool.h"
 #include "velka/platform/x11/x11_screen_capture.h"
@@ -168,43 +171,63 @@ void report(const char* target, const PixelImage& pixels) {
       captures.best() / encodes.best());
 }
 
-// The display's pixels once the compositing manager has painted the window
-// at its centre.
-PixelImage painted_display(X11ScreenCapture& screen) {
-  const auto display = screen.displays().at(0);
-  for (int i = 0; i < 200; ++i) {
-    PixelImage image = screen.capture_display(display);
-    if (velka::testing::colour_at(image, image.width / 2, image.height / 2) != 0) return image;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+// Whether the display shows the busy pattern rather than a plain colour
+// (the root's grey, or black).
+bool shows_the_pattern(const PixelImage& image) {
+  std::set<std::uint32_t> colours;
+  for (std::uint32_t y = 0; y < image.height; y += image.height / 8) {
+    for (std::uint32_t x = 0; x < image.width; x += image.width / 8)
+      colours.insert(velka::testing::colour_at(image, x, y));
   }
-  throw std::runtime_error("the display never showed the window");
+  return colours.size() >= 32;
 }
 
-void bench(unsigned width, unsigned height) {
+// The display's pixels once the compositing manager has painted our window
+// across it and kept it so for a moment; none when it does not within a few
+// seconds.
+std::optional<PixelImage> painted_display(X11ScreenCapture& screen) {
+  const auto display = screen.displays().at(0);
+  int painted_in_a_row = 0;
+  for (int i = 0; i < 50; ++i) {
+    PixelImage image = screen.capture_display(display);
+    painted_in_a_row = shows_the_pattern(image) ? painted_in_a_row + 1 : 0;
+    if (painted_in_a_row == 4) return image;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return std::nullopt;
+}
+
+void bench_window(unsigned width, unsigned height) {
   PrivateSession session(width, height);
-  std::printf("%ux%u screen\n", width, height);
   const std::string geometry = std::to_string(width) + "x" + std::to_string(height) + "+0+0";
-  {
-    velka::testing::ChildWindow window({"--title", "Bench", "--pattern", "--undecorated", "--geometry", geometry});
-    auto connection = Connection::open();
-    report("window", X11ScreenCapture(connection).capture_window(window.id()));
-  }
-  {
-    // Above the normal level, so it is not chosen and the display is captured.
-    velka::testing::ChildWindow window(
-        {"--title", "Bench", "--pattern", "--undecorated", "--above", "--geometry", geometry});
-    auto connection = Connection::open();
-    X11ScreenCapture screen(connection);
-    report("display", painted_display(screen));
-  }
+  velka::testing::ChildWindow window({"--title", "Bench", "--pattern", "--undecorated", "--geometry", geometry});
+  auto connection = Connection::open();
+  report("window", X11ScreenCapture(connection).capture_window(window.id()));
+}
+
+// In a session of its own: after a window closed, the compositing manager
+// now and then leaves the next one unpainted.
+void bench_display(unsigned width, unsigned height) {
+  PrivateSession session(width, height);
+  // Our own window, so it is not chosen and the display is captured with it.
+  velka::testing::TestWindow window(
+      {.title = "Bench", .pattern = true, .width = width, .height = height, .undecorated = true});
+  auto connection = Connection::open();
+  X11ScreenCapture screen(connection);
+  auto pixels = painted_display(screen);
+  if (!pixels) throw std::runtime_error("the display never showed the window");
+  report("display", *pixels);
 }
 
 }  // namespace
 
 int main() {
   try {
-    bench(1920, 1080);
-    bench(3840, 2160);
+    for (auto [width, height] : {std::pair{1920u, 1080u}, std::pair{3840u, 2160u}}) {
+      std::printf("%ux%u screen\n", width, height);
+      bench_window(width, height);
+      bench_display(width, height);
+    }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "capture_bench: %s\n", e.what());
     return 1;

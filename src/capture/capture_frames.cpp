@@ -12,7 +12,11 @@ nlohmann::json capture_frames(platform::x11::DesktopPool& desktops) {
   // A desktop of its own for this call, so captures on other workers
   // share nothing; the window list is read afresh each time.
   auto desktop = desktops.take();
-  return capture_current(getpid(), desktop->windows, desktop->screen);
+  nlohmann::json reply = nlohmann::json::array();
+  for (CapturedFrame& frame : capture_current(getpid(), desktop->windows, desktop->screen)) {
+    reply.push_back(std::move(frame));
+  }
+  return reply;
 }
 
 void register_capture_commands(CommandRegistry& registry) {

@@ -18,9 +18,6 @@ struct DestroyCompressor {
 struct FreeJpeg {
   void operator()(unsigned char* buffer) const { tjFree(buffer); }
 };
-struct FreeText {
-  void operator()(gchar* text) const { g_free(text); }
-};
 
 int encoder_format(platform::PixelLayout layout) {
   switch (layout) {
@@ -36,9 +33,16 @@ int encoder_format(platform::PixelLayout layout) {
   throw std::logic_error("unknown pixel layout");
 }
 
+// Standard Base64 with padding, written straight into the text it returns.
 std::string base64(const unsigned char* data, unsigned long size) {
-  std::unique_ptr<gchar, FreeText> text(g_base64_encode(data, size));
-  return text.get();
+  // The bound GLib asks for, plus what closing may add.
+  std::string text((size / 3 + 1) * 4 + 8, '\0');
+  gint state = 0;
+  gint save = 0;
+  gsize length = g_base64_encode_step(data, size, FALSE, text.data(), &state, &save);
+  length += g_base64_encode_close(FALSE, text.data() + length, &state, &save);
+  text.resize(length);
+  return text;
 }
 
 }  // namespace

@@ -117,9 +117,10 @@ void TestWindow::wait_until_shown() {
         if (client.window == window_) return;
       }
     }
-    // A window manager that is still starting may drop the request; asking
-    // again does nothing to a window it already manages.
+    // A window manager that is still starting may miss the request and
+    // leave the window mapped but unmanaged; mapping it anew asks again.
     if (steady_clock::now() > next_request) {
+      XUnmapWindow(connection_.display(), window_);
       XMapWindow(connection_.display(), window_);
       next_request += std::chrono::seconds(1);
     }
