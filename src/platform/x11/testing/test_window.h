@@ -43,6 +43,8 @@ class TestWindow {
  private:
   void set_properties(const TestWindowLook& look);
   void wait_until_shown();
+  // Still a child of the root: no window manager has framed it.
+  bool unmanaged();
 
   platform::x11::Connection connection_;
   Window window_ = None;
