@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "colour_probe.h"
 #include "fake_screen.h"
 
 namespace velka::capture {
@@ -60,26 +61,17 @@ TEST(DarkFrameTest, AtLeast995PerMilleOfSamplesAtOrBelow7IsDark) {
 // Black pixels whose padding byte is bright, in each layout: only the colour
 // bytes count. A bright colour byte in the same layouts is not dark.
 TEST(DarkFrameTest, ReadsTheColourBytesOfEachLayoutAndSkipsRowPadding) {
-  struct Case {
-    std::string name;
-    PixelLayout layout;
-    std::size_t padding_byte;
-  };
-  const Case cases[] = {
-      {"RGBX", PixelLayout::Rgbx, 3},
-      {"BGRX", PixelLayout::Bgrx, 3},
-      {"XRGB", PixelLayout::Xrgb, 0},
-      {"XBGR", PixelLayout::Xbgr, 0},
-  };
-  for (const auto& c : cases) {
+  for (const auto& [name, layout] : testing::kAllLayouts) {
+    const auto [red, green, blue] = platform::channel_offsets(layout);
+    const std::size_t padding_byte = 0 + 1 + 2 + 3 - red - green - blue;  // the one byte left
     const auto padding_bright = [&](auto& rows) {
-      for (std::size_t i = c.padding_byte; i < rows.size(); i += 4) rows[i] = 0xff;
+      for (std::size_t i = padding_byte; i < rows.size(); i += 4) rows[i] = 0xff;
     };
-    EXPECT_TRUE(is_dark_frame(image_of(64, 64, 64 * 4, c.layout, 0, padding_bright))) << c.name;
+    EXPECT_TRUE(is_dark_frame(image_of(64, 64, 64 * 4, layout, 0, padding_bright))) << name;
     const auto blue_bright = [&](auto& rows) {
-      for (std::size_t i = platform::channel_offsets(c.layout).blue; i < rows.size(); i += 4) rows[i] = 0x80;
+      for (std::size_t i = blue; i < rows.size(); i += 4) rows[i] = 0x80;
     };
-    EXPECT_FALSE(is_dark_frame(image_of(64, 64, 64 * 4, c.layout, 0, blue_bright))) << c.name;
+    EXPECT_FALSE(is_dark_frame(image_of(64, 64, 64 * 4, layout, 0, blue_bright))) << name;
   }
 
   // Rows 8 bytes longer than their pixels, all bright but the first pixel of

@@ -69,23 +69,15 @@ TEST(EncodeFrameTest, FullSizeJpegAtQuality75InStandardBase64WithAlphaDropped) {
 }
 
 TEST(EncodeFrameTest, ReadsEveryLayoutTheServerMayUseAndSkipsRowPadding) {
-  struct Case {
-    std::string name;
-    PixelLayout layout;
-    std::size_t row_padding;
-  };
-  const Case cases[] = {
-      {"RGBX", PixelLayout::Rgbx, 0},
-      {"BGRX with padded rows", PixelLayout::Bgrx, 64},
-      {"XRGB", PixelLayout::Xrgb, 0},
-      {"XBGR with padded rows", PixelLayout::Xbgr, 8},
-  };
-  for (const auto& c : cases) {
-    const PixelImage decoded = testing::decode_frame(encode_frame(two_halves(c.layout, c.row_padding)));
-    ASSERT_EQ(decoded.width, 120u) << c.name;
-    for (std::uint32_t y : {0u, 40u, 79u}) {
-      EXPECT_TRUE(testing::near_colour(testing::colour_at(decoded, 20, y), kRed, 12)) << c.name << " row " << y;
-      EXPECT_TRUE(testing::near_colour(testing::colour_at(decoded, 100, y), kBlue, 12)) << c.name << " row " << y;
+  for (const auto& [name, layout] : testing::kAllLayouts) {
+    for (std::size_t row_padding : {0, 8}) {
+      SCOPED_TRACE(std::string(name) + " with " + std::to_string(row_padding) + " bytes of row padding");
+      const PixelImage decoded = testing::decode_frame(encode_frame(two_halves(layout, row_padding)));
+      ASSERT_EQ(decoded.width, 120u);
+      for (std::uint32_t y : {0u, 40u, 79u}) {
+        EXPECT_TRUE(testing::near_colour(testing::colour_at(decoded, 20, y), kRed, 12)) << "row " << y;
+        EXPECT_TRUE(testing::near_colour(testing::colour_at(decoded, 100, y), kBlue, 12)) << "row " << y;
+      }
     }
   }
 }
