@@ -79,18 +79,13 @@ void Connection::CloseDisplay::operator()(Display* display) const {
   XCloseDisplay(display);
 }
 
-std::string Connection::session_display() {
+Connection Connection::open() {
   if (is_wayland_session()) {
     throw CaptureError("screen capture needs an X11 session; this is a Wayland session");
   }
   if (!is_set("DISPLAY")) throw CaptureError("screen capture needs an X11 display, and DISPLAY is not set");
-  return std::getenv("DISPLAY");
-}
-
-Connection Connection::open() {
-  const std::string name = session_display();
-  Display* display = XOpenDisplay(name.c_str());
-  if (!display) throw CaptureError("cannot open the X display " + name);
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) throw CaptureError(std::string("cannot open the X display ") + std::getenv("DISPLAY"));
   return Connection(display);
 }
 

@@ -20,11 +20,7 @@ using XPtr = std::unique_ptr<T, XFreeDeleter>;
 // errors on it are kept here (see take_error) instead of ending the process.
 class Connection {
  public:
-  // The name of the session's X display ($DISPLAY); throws CaptureError
-  // with the text to show when the session is not X11.
-  static std::string session_display();
-  // Opens the session's display; throws CaptureError when the session is not
-  // X11 or the display cannot be opened.
+  // Opens $DISPLAY; throws CaptureError when the session is not X11.
   static Connection open();
 
   Connection(Connection&&) noexcept = default;
