@@ -10,6 +10,7 @@ DesktopPool::Lease DesktopPool::take() {
     if (!idle_.empty()) {
       auto desktop = std::move(idle_.back());
       idle_.pop_back();
+      desktop->connection.keep_error_handler();
       return Lease(*this, std::move(desktop));
     }
   }
