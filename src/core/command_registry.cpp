@@ -12,6 +12,8 @@ const char* type_name(ArgType type) {
       return "a string";
     case ArgType::Boolean:
       return "a boolean";
+    case ArgType::Unsigned:
+      return "a non-negative integer";
   }
   return "a value";
 }
@@ -22,6 +24,8 @@ bool has_type(const Json& value, ArgType type) {
       return value.is_string();
     case ArgType::Boolean:
       return value.is_boolean();
+    case ArgType::Unsigned:
+      return value.is_number_unsigned();
   }
   return false;
 }
