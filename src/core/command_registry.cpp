@@ -1,5 +1,6 @@
 #include "velka/command_registry.h"
 
+#include <cstdint>
 #include <exception>
 #include <memory>
 
@@ -25,7 +26,7 @@ bool has_type(const Json& value, ArgType type) {
     case ArgType::Boolean:
       return value.is_boolean();
     case ArgType::Unsigned:
-      return value.is_number_unsigned();
+      return value.is_number_unsigned() || (value.is_number_integer() && value.get<std::int64_t>() >= 0);
   }
   return false;
 }
