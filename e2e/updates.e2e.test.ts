@@ -16,12 +16,12 @@ const work = mkdtempSync(join(tmpdir(), "velka-update-"));
 const installed = join(work, "app", "velka-chat");
 let app: RunningApp | undefined;
 
-async function control(method: string, path: string, body?: Buffer | unknown): Promise<void> {
+async function control(method: string, path: string, body?: unknown): Promise<void> {
   const raw = Buffer.isBuffer(body);
   const response = await fetch(`${CONTROL}${path}`, {
     method,
-    headers: raw ? { "Content-Type": "application/octet-stream" } : { "Content-Type": "application/json" },
-    body: raw ? body : body === undefined ? undefined : JSON.stringify(body),
+    headers: { "Content-Type": raw ? "application/octet-stream" : "application/json" },
+    body: raw ? new Uint8Array(body) : body === undefined ? undefined : JSON.stringify(body),
   });
   if (!response.ok) throw new Error(`${method} ${path}: ${response.status} ${await response.text()}`);
 }
