@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace velka::updater {
 namespace {
 
@@ -9,6 +11,7 @@ struct OrderCase {
   const char* name;
   const char* lower;
   const char* higher;
+  friend std::ostream& operator<<(std::ostream& out, const OrderCase& c) { return out << c.lower << " < " << c.higher; }
 };
 
 class VersionOrder : public ::testing::TestWithParam<OrderCase> {};
