@@ -8,6 +8,7 @@ import { APP_BINARY, launchApp, type RunningApp } from "./harness/app";
 import { start, waitUntil } from "./harness/processes";
 
 const CONTROL = "http://127.0.0.1:8790";
+const FAILED = "アップデートに失敗しました。時間をおいて再度お試しください。";
 const BACKEND = "https://127.0.0.1:8787";
 // The key `make` builds trust (scripts/dev-update-key.sh).
 const UPDATE_KEY = join(process.env.XDG_CACHE_HOME ?? join(process.env.HOME ?? "", ".cache"), "velka-devstack", "update-key", "minisign.key");
@@ -61,10 +62,10 @@ interface Install {
 // A bridge call inside an evaluated script where `host` is the message handler; `args` is script text.
 const call = (cmd: string, args: string) => `host.postMessage({ cmd: ${JSON.stringify(cmd)}, args: ${args} })`;
 
-async function check(): Promise<Check> {
+async function check(timeoutMs = 15000): Promise<Check> {
   const result = await app!.page.evaluate<Check>(`(async () => {
     const host = window.webkit.messageHandlers.velka;
-    return { update: await ${call("shell:updater.check", "{ timeoutMs: 15000 }")} };
+    return { update: await ${call("shell:updater.check", `{ timeoutMs: ${timeoutMs} }`)} };
   })()`);
   if (result.error) throw new Error(JSON.stringify(result.error));
   return result.value!;
@@ -122,6 +123,10 @@ describe("updates", () => {
       expect((await check()).update, version).toBeNull();
     }
 
+    // A manifest that never comes fails at the time-out.
+    await control("POST", "/scripts/update-manifest", { stall: true });
+    await expect(check(300)).rejects.toThrow(/timed out/);
+
     // No content length: Started carries null; every byte is reported once.
     await publish("0.2.0", archive, signature, "?delivery=chunked");
     const offered = (await check()).update!;
@@ -164,7 +169,9 @@ describe("updates", () => {
   it("offers the update in the prompt, installs it with progress and restarts into the new file", async () => {
     app ??= await launchApp({ binary: installed });
     const archive = packBuild(1);
-    await publish("0.2.0", archive, sign(archive), "?delivery=length&chunkDelayMs=10");
+    const damaged = Buffer.from(archive);
+    damaged[100] ^= 0x01;
+    await publish("0.2.0", damaged, sign(archive));
     const pid = app.process.child.pid!;
     const before = inode();
     const checks = async () =>
@@ -173,6 +180,15 @@ describe("updates", () => {
     await app.page.execute("location.reload(); return null;");
     await app.page.waitFor(`document.querySelector("aside")?.textContent.includes("バージョン 0.2.0 を利用できます")`);
     const checksBefore = await checks();
+
+    // The first attempt fails its signature: the failure line, nothing installed.
+    await app.page.clickButton("更新して再起動");
+    await app.page.waitFor(`document.querySelector("aside p.text-err")?.textContent === ${JSON.stringify(FAILED)}`);
+    expect(await app.page.execute("return document.querySelector('aside button:last-child').disabled")).toBe(false);
+    expect(inode()).toBe(before);
+
+    // The retry gets the right archive, slowly enough to watch.
+    await control("PUT", "/updates/velka-chat.tar.gz?chunkDelayMs=10", archive);
     await app.page.clickButton("更新して再起動");
 
     // Watch the progress line until the page goes away with the restart.
