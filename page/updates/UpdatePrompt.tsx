@@ -3,8 +3,8 @@ import { applyDownloadEvent, NO_PROGRESS, progressText } from "./download-progre
 import { checkForUpdateOnce } from "./update-check";
 import { relaunch, type Update } from "./updater";
 
-export const INSTALL_TIMEOUT_MS = 600_000;
-export const INSTALL_FAILED_TEXT = "アップデートに失敗しました。時間をおいて再度お試しください。";
+const INSTALL_TIMEOUT_MS = 600_000;
+const INSTALL_FAILED_TEXT = "アップデートに失敗しました。時間をおいて再度お試しください。";
 
 // Offers a newer version once per page load; installs it and restarts on request.
 export function UpdatePrompt() {

@@ -1,6 +1,6 @@
 import { checkUpdate, type Update } from "./updater";
 
-export const CHECK_TIMEOUT_MS = 15_000;
+const CHECK_TIMEOUT_MS = 15_000;
 
 // Set at the first check of this page load; a reload starts over.
 let checked = false;
