@@ -80,7 +80,7 @@ TEST_F(MinisignVerification, RefusesEveryAlteration) {
         << "global signature, legacy=" << legacy;
 
     auto lines = split_lines(decode(signature));
-    lines[2] += "!";
+    lines[2].back() = static_cast<char>(lines[2].back() ^ 0x01);
     EXPECT_THROW(verify_minisign(data, testing::base64(join_lines(lines)), key), SignatureError)
         << "trusted comment, legacy=" << legacy;
   }
