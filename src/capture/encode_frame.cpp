@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "velka/glib_ptr.h"
+
 namespace velka::capture {
 namespace {
 
@@ -18,12 +20,9 @@ struct DestroyCompressor {
 struct FreeJpeg {
   void operator()(unsigned char* buffer) const { tjFree(buffer); }
 };
-struct FreeText {
-  void operator()(gchar* text) const { g_free(text); }
-};
 
 std::string base64(const unsigned char* data, unsigned long size) {
-  std::unique_ptr<gchar, FreeText> text(g_base64_encode(data, size));
+  const GCharPtr text(g_base64_encode(data, size));
   return text.get();
 }
 

@@ -1,19 +1,14 @@
 // libFuzzer target: one command call from the page, as the bridge hands it
 // to the registry. Input: the command name, a NUL byte, the JSON arguments.
 // Every call must reply exactly once and nothing may escape or crash.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
-#include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 
-#include "velka/auth_storage/auth_storage.h"
-#include "velka/auth_storage/auth_storage_commands.h"
 #include "velka/builtin_commands.h"
-#include "velka/capture/capture_frames.h"
 #include "velka/command_registry.h"
 #include "velka/shell_commands.h"
 #include "velka/testing/fake_command_host.h"
@@ -23,27 +18,51 @@ namespace {
 
 using namespace velka;
 
+// The auth store and the capture stand in here with the same command table
+// (names, state, arguments, kind): their modules do not build with the
+// fuzzing compiler (clang 14), and each has its own tests and fuzzer.
+struct StandInStore {
+  std::map<std::string, std::string> values;
+};
+
+void register_stand_ins(CommandRegistry& registry) {
+  const auto store = state_value<StandInStore>("AuthStorage");
+  auto text = [](Invocation& call, const char* key) { return call.args.at(key).get<std::string>(); };
+  auto values = [](Invocation & call) -> auto& { return call.host.state().get<StandInStore>()->values; };
+  registry.add({"auth_storage_get", {store}, {{"key", ArgType::String}}, SyncHandler([=](Invocation& call) -> Json {
+                  auto& all = values(call);
+                  const auto it = all.find(text(call, "key"));
+                  return it == all.end() ? Json(nullptr) : Json(it->second);
+                })});
+  registry.add({"auth_storage_set",
+                {store},
+                {{"key", ArgType::String}, {"value", ArgType::String}},
+                SyncHandler([=](Invocation& call) -> Json {
+                  values(call)[text(call, "key")] = text(call, "value");
+                  return nullptr;
+                })});
+  registry.add({"auth_storage_remove", {store}, {{"key", ArgType::String}}, SyncHandler([=](Invocation& call) -> Json {
+                  values(call).erase(text(call, "key"));
+                  return nullptr;
+                })});
+  registry.add(
+      {"capture_frames", {}, {}, BlockingHandler([](const Json&, AppState&) -> Json { return Json::array(); })});
+}
+
 struct Dispatch {
   std::deque<std::function<void()>> worker_jobs;
   CommandRegistry registry{[this](auto job) { worker_jobs.push_back(std::move(job)); }, [](auto job) { job(); }};
   EventHub events{[](const std::string&, std::uint64_t, const Json&) {}};
   testing::FakeDesktopShell desktop;
   testing::FakeCommandHost host;
-  std::filesystem::path store_dir;
 
   Dispatch() {
     register_builtin_commands(registry);
-    register_auth_storage_commands(registry);
-    capture::register_capture_commands(registry);  // its worker jobs are never run
     register_shell_commands(registry, events, desktop);
-    const auto base = std::filesystem::temp_directory_path() / ("command-dispatch-fuzz-" + std::to_string(getpid()));
-    std::filesystem::create_directories(base);
-    store_dir = base;
-    host.app_state.manage(
-        std::make_shared<AuthStorage>(SealingKey(std::string(32, 'k')), store_dir / "supabase-auth.json"));
+    register_stand_ins(registry);
+    host.app_state.manage(std::make_shared<StandInStore>());
     host.window = true;
   }
-  ~Dispatch() { std::filesystem::remove_all(store_dir); }
 };
 
 }  // namespace
