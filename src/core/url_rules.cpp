@@ -49,4 +49,8 @@ bool link_click_goes_to_browser(const LinkClick& click) {
   return scheme && std::find(schemes.begin(), schemes.end(), *scheme) != schemes.end();
 }
 
+bool grants_media_request(const MediaRequest& request) {
+  return request.from_packaged_page && request.audio && !request.video && !request.display;
+}
+
 }  // namespace velka

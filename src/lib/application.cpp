@@ -20,6 +20,7 @@
 #include "velka/deep_links.h"
 #include "velka/glib_ptr.h"
 #include "velka/shell_commands.h"
+#include "web_context.h"
 
 namespace velka {
 
@@ -57,26 +58,27 @@ Application::Application(AppConfig config, std::vector<std::string> command_line
     }
   }
 
-  context_ = webkit_web_context_get_default();
-  register_page_scheme(context_, config_.page_scheme,
+  context_.reset(create_persistent_web_context(config_.app_id));
+  register_page_scheme(context_.get(), config_.page_scheme,
                        content_security_policy({.page_scheme = config_.page_scheme,
                                                 .backend_url = build::backend_api_url,
                                                 .auth_url = build::supabase_url}));
-  trust_devstack_certificate(context_);
+  trust_devstack_certificate(context_.get());
   content_.reset(webkit_user_content_manager_new());
 }
 
 int Application::run() {
-  window_ = std::make_unique<MainWindow>(config_, context_, content_.get(), automation_, [](const std::string& url) {
-    open_in_browser(url, [](const std::string& error) {
-      if (!error.empty()) std::fprintf(stderr, "[opener] %s\n", error.c_str());
-    });
-  });
+  window_ =
+      std::make_unique<MainWindow>(config_, context_.get(), content_.get(), automation_, [](const std::string& url) {
+        open_in_browser(url, [](const std::string& error) {
+          if (!error.empty()) std::fprintf(stderr, "[opener] %s\n", error.c_str());
+        });
+      });
   g_signal_connect(window_->window(), "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) { gtk_main_quit(); }), nullptr);
   shell_ = std::make_unique<GtkDesktopShell>(*window_, [this] { restart(); });
   register_shell_commands(commands_, events_, *shell_);
   bridge_ = std::make_unique<BridgeChannel>(content_.get(), commands_, *window_, *this, config_.page_origin);
-  if (automation_) enable_automation(context_, config_, *window_);
+  if (automation_) enable_automation(context_.get(), config_, *window_);
 
   if (auto error = setup()) {
     // The fatal line's wording is fixed; tests and users match it.

@@ -55,8 +55,8 @@ class Application : public CommandHost {
   AppState state_;
   EventHub events_;
   CommandRegistry commands_;
-  WebKitWebContext* context_ = nullptr;
   // Before the window, so the window goes first.
+  GObjectPtr<WebKitWebContext> context_;
   GObjectPtr<WebKitUserContentManager> content_;
   std::unique_ptr<MainWindow> window_;
   std::unique_ptr<GtkDesktopShell> shell_;
