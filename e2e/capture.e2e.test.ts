@@ -1,6 +1,7 @@
 import { dirname, resolve } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
 import { APP_BINARY, launchApp, type RunningApp } from "./harness/app";
+import { hostCall } from "./harness/host-call";
 import { start, waitUntil, type Running } from "./harness/processes";
 
 // A window of another process with a known size, built beside the app.
@@ -71,7 +72,7 @@ describe("screen capture through the page bridge", () => {
     // The same unchanged window encodes to the same JPEG: the page's bytes
     // are exactly the native reply's Base64, decoded.
     const native = await app.page.evaluate<{ imageBase64: string; mimeType: string }[]>(
-      `window.webkit.messageHandlers.velka.postMessage({ cmd: "capture_frames", args: {} })`,
+      hostCall("capture_frames", {}),
     );
     expect(native.value).toHaveLength(1);
     expect(native.value![0].mimeType).toBe("image/jpeg");

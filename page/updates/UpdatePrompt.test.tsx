@@ -1,6 +1,7 @@
 import { act, cleanup, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { installHostRelay } from "../testing/host-relay";
 import type { DownloadEvent } from "./updater";
 
 const FAILED = "アップデートに失敗しました。時間をおいて再度お試しください。";
@@ -56,6 +57,7 @@ class FakeHost {
 }
 
 let host: FakeHost;
+let removeRelay: () => void;
 
 // A fresh page load: the once-per-load flag and the event dispatcher start over.
 async function loadPrompt() {
@@ -78,12 +80,12 @@ const progressLine = () => screen.getByText(/^ダウンロード中…/);
 
 beforeEach(() => {
   host = new FakeHost();
-  window.webkit = { messageHandlers: { velka: { postMessage: host.postMessage } } };
+  removeRelay = installHostRelay(host.postMessage);
 });
 
 afterEach(() => {
   cleanup();
-  delete window.webkit;
+  removeRelay();
   vi.restoreAllMocks();
 });
 

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "velka/glib_ptr.h"
+
 namespace velka::capture {
 namespace {
 

@@ -32,7 +32,7 @@ void register_updater_commands(CommandRegistry& registry) {
   registry.add(CommandDef{
       .name = "shell:updater.check",
       .shell_values = {service},
-      .args = {{"timeoutMs", ArgType::Unsigned}},
+      .args = {{"timeoutMs", ArgType::UnsignedInteger}},
       .run = BlockingHandler([](const Json& args, AppState& state) -> Json {
         return service_of(state)->updater->check(timeout_of(args));
       }),
@@ -40,7 +40,7 @@ void register_updater_commands(CommandRegistry& registry) {
   registry.add(CommandDef{
       .name = "shell:updater.download_and_install",
       .shell_values = {service},
-      .args = {{"rid", ArgType::Unsigned}, {"channel", ArgType::String}, {"timeoutMs", ArgType::Unsigned}},
+      .args = {{"rid", ArgType::UnsignedInteger}, {"channel", ArgType::String}, {"timeoutMs", ArgType::UnsignedInteger}},
       .run = BlockingHandler([](const Json& args, AppState& state) -> Json {
         const auto channel = args.at("channel").get<std::string>();
         if (!channel.starts_with(kDownloadChannelPrefix)) {
@@ -56,7 +56,7 @@ void register_updater_commands(CommandRegistry& registry) {
   registry.add(CommandDef{
       .name = "shell:updater.close",
       .shell_values = {service},
-      .args = {{"rid", ArgType::Unsigned}},
+      .args = {{"rid", ArgType::UnsignedInteger}},
       .run = SyncHandler([](Invocation& call) -> Json {
         service_of(call.host.state())->updater->close(call.args.at("rid").get<std::uint64_t>());
         return nullptr;

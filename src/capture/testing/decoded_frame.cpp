@@ -6,11 +6,13 @@
 #include <memory>
 #include <stdexcept>
 
+#include "velka/glib_ptr.h"
+
 namespace velka::testing {
 
 std::vector<unsigned char> jpeg_bytes(const capture::CapturedFrame& frame) {
   gsize size = 0;
-  std::unique_ptr<guchar, decltype(&g_free)> bytes(g_base64_decode(frame.image_base64.c_str(), &size), g_free);
+  const GPtr<guchar, g_free> bytes(g_base64_decode(frame.image_base64.c_str(), &size));
   return {bytes.get(), bytes.get() + size};
 }
 
