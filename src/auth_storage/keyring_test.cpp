@@ -21,12 +21,13 @@ class KeyringTest : public ::testing::Test {
  protected:
   testing::KeyringItem item{kStoreKeyAccount};
   testing::TempDir dir;
-  LibsecretStore secrets{std::chrono::seconds(20)};
   std::vector<std::string> log;
 
   void SetUp() override { testing::require_keyring_session(); }
 
+  // Starts the store the way the app does: a fresh time budget each start.
   std::shared_ptr<AuthStorage> start() {
+    LibsecretStore secrets(kStoreKeyLookupDeadline);
     return open_auth_storage(secrets, item.service(), dir.path() / item.service(),
                              [this](const std::string& line) { log.push_back(line); });
   }

@@ -93,7 +93,7 @@ TEST_F(SeparateProcessTest, AKillAtAnyMomentLeavesTheOldOrTheNewValue) {
     for (std::string line; std::getline(reported, line) && !reported.eof();) stored = std::stol(line);
     if (fs::exists(store_path.string() + ".tmp")) ++killed_mid_write;
 
-    LibsecretStore secrets;
+    LibsecretStore secrets(kStoreKeyLookupDeadline);
     auto storage = open_auth_storage(secrets, std::string(build::app_id), store_path.parent_path());
     const auto value = storage->get("sb-session");
     ASSERT_TRUE(value.has_value()) << "round " << round << ": the stored value is lost";

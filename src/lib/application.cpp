@@ -16,6 +16,7 @@
 #include "velka/auth_storage/init_auth_storage.h"
 #include "velka/capture/capture_frames.h"
 #include "velka/deep_links.h"
+#include "velka/secret_store/libsecret_store.h"
 
 namespace velka {
 
@@ -89,8 +90,10 @@ std::optional<std::string> Application::setup() {
   events_.listen_native(kDeepLinkEvent, [this](const Json& payload) {
     if (is_url_list_payload(payload)) focus_main_window();
   });
-  // The auth store starts here; its failure ends the start-up.
-  if (auto error = init_auth_storage(state_)) return error;
+  // The auth store starts here, keyed through the desktop's Secret Service;
+  // its failure ends the start-up.
+  LibsecretStore secrets(kStoreKeyLookupDeadline);
+  if (auto error = init_auth_storage(state_, secrets)) return error;
   state_.manage(std::make_shared<SavedGeometry>());
   return std::nullopt;
 }
