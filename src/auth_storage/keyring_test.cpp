@@ -35,7 +35,9 @@ class KeyringTest : public ::testing::Test {
                              [this](const std::string& line) { log.push_back(line); });
   }
   StoredValue entry(const std::string& key) const {
-    return parse_store_file(testing::read_file(dir.path() / item.service() / "supabase-auth.json")).value().at(key);
+    return parse_store_file(testing::read_file(dir.path() / item.service() / "supabase-auth.json"))
+        .entries.value()
+        .at(key);
   }
 };
 
