@@ -19,6 +19,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
+using namespace std::chrono_literals;
 
 class KeyringTest : public ::testing::Test {
  protected:
@@ -119,7 +120,7 @@ TEST_F(KeyringTest, ALockedKeyringAsksToUnlockAndNeverGetsASecondKey) {
   // Declined: plaintext for this run, saying why; the key item is left alone.
   log.clear();
   auto declined = std::async(std::launch::async, [this] { return start(); });
-  testing::answer_unlock_prompt(std::nullopt);
+  testing::answer_unlock_prompt(std::nullopt, [&] { return declined.wait_for(0s) == std::future_status::ready; });
   EXPECT_EQ(declined.get()->get("sb-session"), std::nullopt);
   EXPECT_THAT(log, ElementsAre("[auth-storage] encryption unavailable, falling back to plaintext: Secret Service: "
                                "the keyring stayed locked"));
@@ -128,7 +129,8 @@ TEST_F(KeyringTest, ALockedKeyringAsksToUnlockAndNeverGetsASecondKey) {
   // Unlocked at the next start's prompt: the earlier session opens again.
   log.clear();
   auto unlocked = std::async(std::launch::async, [this] { return start(); });
-  testing::answer_unlock_prompt(testing::LoginCollection::keyring_password());
+  testing::answer_unlock_prompt(testing::LoginCollection::keyring_password(),
+                                [&] { return unlocked.wait_for(0s) == std::future_status::ready; });
   EXPECT_EQ(unlocked.get()->get("sb-session"), "session");
   EXPECT_THAT(log, IsEmpty());
   EXPECT_EQ(item.count(), 1) << "a second key item was created";

@@ -3,9 +3,12 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace velka::testing {
 
@@ -87,14 +90,32 @@ class LoginCollection {
 
 // Answers the unlock prompt the Secret Service shows on the test display
 // (gcr's dialog under Xvfb): types `password` and Enter, or, without one,
-// presses Escape as a user declining would. Fails when no prompt shows.
-inline void answer_unlock_prompt(const std::optional<std::string>& password) {
-  const std::string keys = password ? "type --delay 20 '" + *password + "'; xdotool key Return" : "key Escape";
-  const std::string command =
-      "w=$(timeout 20 xdotool search --sync --onlyvisible --name 'Unlock Login Keyring' | head -n1) && "
-      "[ -n \"$w\" ] && { xdotool windowactivate --sync \"$w\"; sleep 0.3; xdotool " +
-      keys + "; }";
-  ASSERT_EQ(std::system(command.c_str()), 0) << "no unlock prompt showed";
+// presses Escape as a user declining would. Keys sent before the dialog
+// takes the focus are lost, so it tries again until `answered` says the
+// caller got its answer. Fails when no prompt shows or nothing answers.
+inline void answer_unlock_prompt(const std::optional<std::string>& password, const std::function<bool()>& answered) {
+  const std::string window =
+      "$(timeout 20 xdotool search --sync --onlyvisible --name 'Unlock Login Keyring' | head -n1)";
+  const std::string keys = password
+                               ? "xdotool key ctrl+a; xdotool type --delay 20 '" + *password + "'; xdotool key Return"
+                               : "xdotool key Escape";
+  // A new prompt while the last dialog is still closing can fail at once.
+  const std::string closed =
+      "for i in $(seq 100); do xdotool search --onlyvisible --name 'Unlock Login Keyring' >/dev/null || exit 0; "
+      "sleep 0.1; done; exit 1";
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    const std::string script =
+        "w=" + window + "; [ -n \"$w\" ] || exit 1; xdotool windowactivate \"$w\" 2>/dev/null; sleep 0.5; " + keys;
+    ASSERT_EQ(std::system(script.c_str()), 0) << "no unlock prompt showed";
+    for (int wait = 0; wait < 30; ++wait) {
+      if (answered()) {
+        EXPECT_EQ(std::system(closed.c_str()), 0) << "the unlock prompt stayed open";
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+  FAIL() << "the unlock prompt took no answer";
 }
 
 }  // namespace velka::testing
