@@ -1,7 +1,6 @@
 // The store as the app runs it, each in a process of its own: without any
 // Secret Service, with one that never answers, and killed at random moments
 // while it writes.
-#include <gio/gio.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -10,6 +9,7 @@
 
 #include "testing/child_process.h"
 #include "testing/keyring_item.h"
+#include "testing/silent_secret_service.h"
 #include "testing/temp_dir.h"
 #include "velka/auth_storage/init_auth_storage.h"
 #include "velka/build_config.h"
@@ -53,42 +53,6 @@ class EmptySessionBus {
   std::string address_;
 };
 
-// Owns the Secret Service's name on a bus and never answers a call, like a
-// hung keyring daemon.
-class SilentSecretService {
- public:
-  explicit SilentSecretService(const std::string& address) {
-    GError* error = nullptr;
-    connection_ = g_dbus_connection_new_for_address_sync(
-        address.c_str(),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &error);
-    if (!connection_) throw std::runtime_error(error->message);
-    g_dbus_connection_add_filter(connection_, drop_calls, nullptr, nullptr);
-    GVariant* reply = g_dbus_connection_call_sync(
-        connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-        g_variant_new("(su)", "org.freedesktop.secrets", 4u), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
-    if (!reply) throw std::runtime_error(error->message);
-    g_variant_unref(reply);
-  }
-  SilentSecretService(const SilentSecretService&) = delete;
-  SilentSecretService& operator=(const SilentSecretService&) = delete;
-  ~SilentSecretService() {
-    g_dbus_connection_close_sync(connection_, nullptr, nullptr);
-    g_object_unref(connection_);
-  }
-
- private:
-  static GDBusMessage* drop_calls(GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer) {
-    if (!incoming || g_dbus_message_get_message_type(message) != G_DBUS_MESSAGE_TYPE_METHOD_CALL) return message;
-    g_object_unref(message);
-    return nullptr;
-  }
-
-  GDBusConnection* connection_ = nullptr;
-};
-
 TEST_F(SeparateProcessTest, WithoutASecretServiceTheAppStoresPlaintextAndSaysWhy) {
   EmptySessionBus empty_bus;
   ASSERT_THAT(empty_bus.address(), ::testing::StartsWith("unix:"));
@@ -109,7 +73,7 @@ TEST_F(SeparateProcessTest, WithoutASecretServiceTheAppStoresPlaintextAndSaysWhy
 
 TEST_F(SeparateProcessTest, AHungSecretServiceHoldsTheStartForTenSecondsAtMost) {
   EmptySessionBus bus;
-  SilentSecretService hung(bus.address());
+  testing::SilentSecretService hung(bus.address());
   const auto started = std::chrono::steady_clock::now();
   testing::ChildProcess child({kChild, "set", "sb-session", "plain"},
                               {{"XDG_CONFIG_HOME", config.path()}, {"DBUS_SESSION_BUS_ADDRESS", bus.address()}});
