@@ -113,15 +113,13 @@ class LibsecretCall {
     CallDeadline deadline(std::max(left, milliseconds(0)));
     GError* error = nullptr;
     auto result = step(deadline.cancellable(), &error);
-    if (error || deadline.expired()) {
-      std::unique_ptr<GError, GErrorFree> owned(error);
-      if (deadline.expired()) {
-        throw SecretStoreError("Secret Service: no answer within " + std::to_string(store_.answer_within_.count()) +
-                               " ms");
-      }
-      throw SecretStoreError(std::string("Secret Service: ") + error->message);
+    if (!error) return result;
+    std::unique_ptr<GError, GErrorFree> owned(error);
+    if (deadline.expired()) {
+      throw SecretStoreError("Secret Service: no answer within " + std::to_string(store_.answer_within_.count()) +
+                             " ms");
     }
-    return result;
+    throw SecretStoreError(std::string("Secret Service: ") + error->message);
   }
 
   ItemPaths search(GHashTable* attributes) {
