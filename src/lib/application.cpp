@@ -17,6 +17,7 @@
 #include "velka/capture/capture_frames.h"
 #include "velka/deep_links.h"
 #include "velka/secret_store/libsecret_store.h"
+#include "web_context.h"
 
 namespace velka {
 
@@ -54,7 +55,7 @@ Application::Application(AppConfig config, std::vector<std::string> command_line
     }
   }
 
-  context_ = webkit_web_context_get_default();
+  context_ = create_persistent_web_context(config_.app_id);
   register_page_scheme(context_, config_.page_scheme);
   trust_devstack_certificate(context_);
   content_ = webkit_user_content_manager_new();
@@ -64,6 +65,7 @@ Application::Application(AppConfig config, std::vector<std::string> command_line
 // content manager's last reference.
 Application::~Application() {
   if (content_) g_object_unref(content_);
+  if (context_) g_object_unref(context_);
 }
 
 int Application::run() {
