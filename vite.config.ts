@@ -16,7 +16,8 @@ export default defineConfig({
     __VELKA_SUPABASE_PUBLISHABLE_KEY__: JSON.stringify(build.VELKA_SUPABASE_PUBLISHABLE_KEY),
   },
   build: {
-    outDir: "../build/page-dist",
+    // `make` passes the page's place in its BUILD_DIR; a bare `npm run build` uses build/.
+    outDir: process.env.VELKA_PAGE_DIST ?? "../build/page-dist",
     emptyOutDir: true,
     target: "es2022",
   },
