@@ -3,9 +3,9 @@ import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { launchApp, type RunningApp } from "./harness/app";
+import { signInAsDemo } from "./harness/sign-in";
 
 const SCREENSHOTS = resolve("build/screenshots");
-const DEMO = { email: "demo@velka.local", password: "velka-demo" };
 const AVATAR = '[aria-label="avatar"]';
 const KAEDE = "./live2d/kaede/kaede.model3.json";
 
@@ -17,11 +17,7 @@ beforeAll(async () => {
   configHome = mkdtempSync(join(tmpdir(), "velka-avatar-e2e-"));
   mkdirSync(SCREENSHOTS, { recursive: true });
   app = await launchApp({ env: { XDG_CONFIG_HOME: configHome } });
-  await app.page.waitFor("!!document.querySelector('input[type=password]')");
-  await app.page.type("input[type=email]", DEMO.email);
-  await app.page.type("input[type=password]", DEMO.password);
-  await app.page.clickButton("メールアドレスでログイン");
-  await app.page.waitFor("!!document.querySelector('header [role=tab]')");
+  await signInAsDemo(app);
   // A key colour behind the transparent canvas tells the model's pixels apart.
   await app.page.execute(`document.head.insertAdjacentHTML("beforeend",
     '<style>${AVATAR} { background: rgb(0, 255, 0) !important }</style>')`);
