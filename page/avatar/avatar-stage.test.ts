@@ -75,7 +75,13 @@ function setup(overrides: Partial<AvatarStageDeps<Mouth, Dialect>> = {}) {
   );
   const container = document.createElement("div");
   const say = (mouth: Mouth) => mouthListeners.forEach((listener) => listener(mouth));
-  return { stage, container, say, applied, errors, log, ...fake };
+  // Requests a model and lets its load finish (or fail with `error`).
+  const show = async (path: string, dialect: Dialect, error?: Error) => {
+    const request = stage.requestModel(path, dialect);
+    await fake.finish(path, error);
+    await request;
+  };
+  return { stage, container, say, show, applied, errors, log, ...fake };
 }
 
 describe("model requests", () => {
@@ -103,11 +109,9 @@ describe("model requests", () => {
   });
 
   it("for the model shown only switch the mouth dialect", async () => {
-    const { stage, container, events, finish, say, applied } = setup();
+    const { stage, container, events, show, say, applied } = setup();
     stage.attach(container);
-    const first = stage.requestModel("kaede", "legacy");
-    await finish("kaede");
-    await first;
+    await show("kaede", "legacy");
     await stage.requestModel("kaede", "vowel");
     say("a");
     expect(events.filter((e) => e.startsWith("load"))).toEqual(["load kaede"]);
@@ -115,22 +119,16 @@ describe("model requests", () => {
   });
 
   it("after a failure keep the previous model, show the error and load the failed path again when asked", async () => {
-    const { stage, container, events, finish, errors, log } = setup();
+    const { stage, container, events, show, errors, log } = setup();
     stage.attach(container);
-    const first = stage.requestModel("haru", "standard");
-    await finish("haru");
-    await first;
-    const failed = stage.requestModel("mao", "vowel");
-    await finish("mao", new Error("404 mao_pro.moc3"));
-    await failed;
+    await show("haru", "standard");
+    await show("mao", "vowel", new Error("404 mao_pro.moc3"));
     expect(log.error).toHaveBeenCalledWith("[live2d] model load failed", expect.any(Error));
     expect(errors.at(-1)).toBe("Live2D モデル読み込み失敗: 404 mao_pro.moc3");
     expect(stage.inspect().modelPath).toBe("haru");
     await stage.requestModel("haru", "standard");
 
-    const retry = stage.requestModel("mao", "vowel");
-    await finish("mao");
-    await retry;
+    await show("mao", "vowel");
     expect(events.filter((e) => e.startsWith("load"))).toEqual(["load haru", "load mao", "load mao"]);
     expect(errors.at(-1)).toBe("");
     expect(stage.inspect().modelPath).toBe("mao");
@@ -194,13 +192,11 @@ describe("initialisation", () => {
 
 describe("the canvas", () => {
   it("moves to the container attached last and stays there when an older one detaches", async () => {
-    const { stage, renderer, finish } = setup();
+    const { stage, renderer, show } = setup();
     const home = document.createElement("div");
     const wipe = document.createElement("div");
     stage.attach(home);
-    const loaded = stage.requestModel("kaede", "legacy");
-    await finish("kaede");
-    await loaded;
+    await show("kaede", "legacy");
     expect(renderer.canvas.parentElement).toBe(home);
     expect(renderer.canvas.style.cssText).toBe("display: block; width: 100%; height: 100%;");
 
@@ -212,11 +208,9 @@ describe("the canvas", () => {
   });
 
   it("lays the model out again when the layout values change", async () => {
-    const { stage, container, events, finish, renderer } = setup();
+    const { stage, container, events, show, renderer } = setup();
     stage.attach(container);
-    const loaded = stage.requestModel("kaede", "legacy");
-    await finish("kaede");
-    await loaded;
+    await show("kaede", "legacy");
     renderer.size = [600, 700];
     stage.setLayout(0.03, 1.5);
     stage.setLayout(0.03, 1.5);
