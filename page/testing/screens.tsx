@@ -1,12 +1,20 @@
+import type { User } from "@supabase/supabase-js";
 import { createRoot } from "react-dom/client";
 import { AuthContext } from "../auth/auth-context";
 import { AppRoot } from "../frame/AppRoot";
+import { useViewStore } from "../frame/view-store";
 import { boot } from "../config/boot";
 import { authState } from "./auth-state";
+import { VoiceButtons } from "./VoiceButtons";
 
-// Shows one start-up screen, chosen by ?screen=failure|loading|main, for the
-// real-browser screenshots.
+// Shows one screen, chosen by ?screen=failure|loading|main|settings|welcome|voice,
+// for the real-browser screenshots.
 const unused = () => Promise.reject(new Error("not used on this page"));
+
+// Signed in as an account made long ago, or just now (it is welcomed).
+function signedIn(createdAt: string) {
+  return { ...authState(true, true), user: { email: "demo@velka.local", created_at: createdAt } as User };
+}
 
 const screen = new URLSearchParams(location.search).get("screen");
 if (screen === "failure") {
@@ -21,9 +29,18 @@ if (screen === "failure") {
     onAuthCallback: () => () => {},
   };
   void boot();
+} else if (screen === "voice") {
+  createRoot(document.getElementById("root")!).render(<VoiceButtons />);
 } else {
+  const auth =
+    screen === "settings"
+      ? signedIn("2026-01-01T00:00:00Z")
+      : screen === "welcome"
+        ? signedIn(new Date().toISOString())
+        : authState(screen === "main", screen === "main");
+  if (screen === "settings") useViewStore.getState().go("settings");
   createRoot(document.getElementById("root")!).render(
-    <AuthContext.Provider value={authState(screen === "main", screen === "main")}>
+    <AuthContext.Provider value={auth}>
       <AppRoot />
     </AuthContext.Provider>,
   );

@@ -130,9 +130,19 @@ gboolean MainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* deci
   return TRUE;
 }
 
-gboolean MainWindow::on_permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
-  // The page's microphone (and camera) requests are granted by the host.
+gboolean MainWindow::on_permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer raw) {
+  auto* self = static_cast<MainWindow*>(raw);
+  bool grant = false;
   if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+    auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+    grant = grants_media_request({
+        .audio = webkit_user_media_permission_is_for_audio_device(media) != FALSE,
+        .video = webkit_user_media_permission_is_for_video_device(media) != FALSE,
+        .display = webkit_user_media_permission_is_for_display_device(media) != FALSE,
+        .from_packaged_page = self->shows_packaged_page(),
+    });
+  }
+  if (grant) {
     webkit_permission_request_allow(request);
   } else {
     webkit_permission_request_deny(request);
