@@ -3,21 +3,26 @@ import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { launchApp, type RunningApp } from "./harness/app";
-import { signInAsDemo } from "./harness/sign-in";
+import { DEMO, resetDevstack, signInByEmail } from "./harness/signed-in";
 
 const SCREENSHOTS = resolve("build/screenshots");
 const AVATAR = '[aria-label="avatar"]';
-const KAEDE = "./live2d/kaede/kaede.model3.json";
+// Character and its model file.
+const CHARACTERS = [
+  ["kaede", "./live2d/kaede/kaede.model3.json"],
+  ["haru", "./live2d/haru/haru_greeter_t05.model3.json"],
+  ["mao", "./live2d/mao/mao_pro.model3.json"],
+] as const;
 
 let app: RunningApp;
 let configHome: string;
 
 beforeAll(async () => {
-  await fetch("http://127.0.0.1:8790/reset", { method: "POST" });
+  await resetDevstack();
   configHome = mkdtempSync(join(tmpdir(), "velka-avatar-e2e-"));
   mkdirSync(SCREENSHOTS, { recursive: true });
   app = await launchApp({ env: { XDG_CONFIG_HOME: configHome } });
-  await signInAsDemo(app);
+  await signInByEmail(app, DEMO.email, DEMO.password);
   // A key colour behind the transparent canvas tells the model's pixels apart.
   await app.page.execute(`document.head.insertAdjacentHTML("beforeend",
     '<style>${AVATAR} { background: rgb(0, 255, 0) !important }</style>')`);
@@ -28,11 +33,18 @@ afterAll(async () => {
   rmSync(configHome, { recursive: true, force: true });
 });
 
-const shownModel = () => app.page.execute<string | null>("return window.__velkaAvatar?.().modelPath ?? null");
+const waitForModel = (path: string) =>
+  app.page.waitFor(`window.__velkaAvatar?.().modelPath === ${JSON.stringify(path)}`, 30000);
+
+async function chooseCharacter(id: string): Promise<void> {
+  await app.page.click("[role=tab][aria-label=Settings]");
+  await app.page.click(`input[value=${id}]`);
+  await app.page.click("[role=tab][aria-label=Home]");
+}
 
 // Share of the avatar's pixels that are not the key colour; the screenshot is kept for looking at.
 async function coveredShare(name: string): Promise<number> {
-  const png = await app.page.screenshot();
+  const png = (await app.page.screenshot()).toString("base64");
   writeFileSync(join(SCREENSHOTS, `e2e-avatar-${name}.png`), Buffer.from(png, "base64"));
   const { value, error } = await app.page.evaluate<number>(`(async () => {
     const image = new Image();
@@ -58,15 +70,33 @@ async function coveredShare(name: string): Promise<number> {
 }
 
 describe("avatar on the real binary", () => {
-  it("shows the default character from the packaged model files", async () => {
-    await app.page.waitFor(`window.__velkaAvatar?.().modelPath === ${JSON.stringify(KAEDE)}`, 30000).catch(async (e) => {
-      throw new Error(`${e}; shown: ${await shownModel()}\n${app.process.output()}`);
-    });
-    await new Promise((r) => setTimeout(r, 1000));
-    const share = await coveredShare("kaede");
-    expect(share).toBeGreaterThan(0.15);
-    expect(share).toBeLessThan(0.95);
+  it("draws each character from the packaged files, switched in the settings", async () => {
+    for (const [id, modelPath] of CHARACTERS) {
+      if (id !== "kaede") await chooseCharacter(id);
+      await waitForModel(modelPath);
+      await app.page.waitFor(`!!document.querySelector('${AVATAR} canvas')`);
+      await new Promise((r) => setTimeout(r, 1000));
+      const share = await coveredShare(id);
+      expect(share, id).toBeGreaterThan(0.15);
+      expect(share, id).toBeLessThan(0.95);
+    }
     expect(await app.page.execute("return document.querySelectorAll('canvas').length")).toBe(1);
     expect(app.process.output()).not.toContain("[live2d]");
+  });
+
+  it("logs a model file that cannot be read, keeps the model shown and switches again afterwards", async () => {
+    // The page asks for haru's model file somewhere that has none.
+    await app.page.execute(`const open = XMLHttpRequest.prototype.open;
+      XMLHttpRequest.prototype.open = function (method, url, ...rest) {
+        return open.call(this, method, String(url).replace("haru_greeter_t05.model3.json", "missing.model3.json"), ...rest);
+      };`);
+    await chooseCharacter("haru");
+    await app.page.waitFor(`document.querySelector('${AVATAR}').textContent.startsWith("Live2D モデル読み込み失敗: ")`);
+    expect(app.process.output()).toContain("[live2d] model load failed");
+    expect(await app.page.execute("return window.__velkaAvatar().modelPath")).toBe(CHARACTERS[2][1]);
+
+    await chooseCharacter("kaede");
+    await waitForModel(CHARACTERS[0][1]);
+    expect(await app.page.execute(`return document.querySelector('${AVATAR}').textContent`)).toBe("");
   });
 });

@@ -64,11 +64,6 @@ export class WebDriverSession {
     await request(this.url(`/element/${element}/value`), "POST", { text });
   }
 
-  // A PNG of the viewport as drawn, Base64-encoded.
-  screenshot(): Promise<string> {
-    return request<string>(this.url("/screenshot"), "GET");
-  }
-
   private async findElement(using: "css selector" | "xpath", value: string): Promise<string> {
     const found = await request<Record<string, string>>(this.url("/element"), "POST", { using, value });
     return found[ELEMENT_KEY];

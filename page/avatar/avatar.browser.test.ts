@@ -1,55 +1,46 @@
-import { mkdir, mkdtemp, rm } from "node:fs/promises";
-import { tmpdir } from "node:os";
+import { mkdir } from "node:fs/promises";
 import { join, resolve } from "node:path";
-import { chromium, type BrowserContext, type Page } from "playwright-core";
-import { createServer, type ViteDevServer } from "vite";
+import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { openBrowserSession, type BrowserSession } from "../testing/browser-session";
 
 const SCREENSHOTS = resolve("build/screenshots");
 const KEY = [0, 255, 0];
-const characters = [
-  ["kaede", "./live2d/kaede/kaede.model3.json", "legacy"],
-  ["haru", "./live2d/haru/haru_greeter_t05.model3.json", "standard"],
-  ["mao", "./live2d/mao/mao_pro.model3.json", "vowel"],
+const AVATAR = '[aria-label="avatar"]';
+// Character and its model file.
+const CHARACTERS = [
+  ["kaede", "./live2d/kaede/kaede.model3.json"],
+  ["haru", "./live2d/haru/haru_greeter_t05.model3.json"],
+  ["mao", "./live2d/mao/mao_pro.model3.json"],
 ] as const;
 
-let server: ViteDevServer;
-let userDataDir: string;
-let context: BrowserContext;
+let session: BrowserSession;
 let page: Page;
-let baseUrl: string;
 const consoleLines: string[] = [];
 
 beforeAll(async () => {
-  server = await createServer({
-    configFile: resolve("vite.config.ts"),
-    logLevel: "error",
-    server: { host: "127.0.0.1", port: 0, hmr: false },
-  });
-  await server.listen();
-  baseUrl = server.resolvedUrls!.local[0];
-  userDataDir = await mkdtemp(join(tmpdir(), "velka-chromium-"));
-  context = await chromium.launchPersistentContext(userDataDir, {
-    executablePath: "/usr/bin/chromium",
-    args: ["--headless", "--no-sandbox", "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--no-first-run"],
-    viewport: { width: 800, height: 800 },
-  });
-  page = context.pages()[0] ?? (await context.newPage());
+  // WebGL in software.
+  session = await openBrowserSession(["--use-angle=swiftshader", "--enable-unsafe-swiftshader"]);
+  page = session.page;
+  await page.setViewportSize({ width: 800, height: 800 });
   page.on("console", (message) => consoleLines.push(message.text()));
   await mkdir(SCREENSHOTS, { recursive: true });
+  await page.goto(`${session.baseUrl}testing/avatar.html`);
 });
 
 afterAll(async () => {
-  await context?.close();
-  await server?.close();
-  if (userDataDir) await rm(userDataDir, { recursive: true, force: true });
+  await session?.close();
 });
 
 const shownModel = () => page.evaluate(() => window.__velkaAvatar?.().modelPath);
 
+// As the settings screen does; a string, so that the test runner leaves the page's import() alone.
+const chooseCharacter = (id: string) =>
+  page.evaluate(`import("/settings/settings-store.ts").then((m) => m.useSettingsStore.getState().setCharacterType(${JSON.stringify(id)}))`);
+
 // Share of the avatar's pixels that are not the key colour behind the transparent canvas.
 async function coveredShare(name: string): Promise<number> {
-  const png = await page.locator('[aria-label="avatar"]').screenshot({ path: join(SCREENSHOTS, `avatar-${name}.png`) });
+  const png = await page.locator(AVATAR).screenshot({ path: join(SCREENSHOTS, `avatar-${name}.png`) });
   return page.evaluate(
     async ([base64, key]) => {
       const image = new Image();
@@ -69,19 +60,11 @@ async function coveredShare(name: string): Promise<number> {
   );
 }
 
-// A string, so that the test runner leaves the page's import() alone.
-async function request(modelPath: string, dialect: string) {
-  await page.evaluate(
-    `import("/avatar/page-stage.ts").then((stage) => stage.requestAvatarModel(${JSON.stringify(modelPath)}, ${JSON.stringify(dialect)}))`,
-  );
-}
-
 describe("avatar in Chromium", () => {
-  it("draws each character over a transparent background and switches between them", async () => {
-    await page.goto(`${baseUrl}testing/avatar.html`);
-    for (const [id, modelPath, dialect] of characters) {
-      await request(modelPath, dialect);
-      expect(await shownModel(), consoleLines.join("\n") + await page.locator('[aria-label="avatar"]').innerText()).toBe(modelPath);
+  it("draws each chosen character over a transparent canvas", async () => {
+    for (const [id, modelPath] of CHARACTERS) {
+      await chooseCharacter(id);
+      await expect.poll(shownModel, { timeout: 20000 }).toBe(modelPath);
       await page.waitForTimeout(500);
       const share = await coveredShare(id);
       // The model covers a good part of the box, and the key colour shows around it.
@@ -93,25 +76,27 @@ describe("avatar in Chromium", () => {
 
   it("keeps the model shown and stays usable when a model file is missing", async () => {
     const before = await shownModel();
-    await request("./live2d/missing/missing.model3.json", "standard");
+    await page.route("**/haru_greeter_t05.model3.json", (route) => route.fulfill({ status: 404 }));
+    await chooseCharacter("haru");
+    await expect.poll(() => page.locator(AVATAR).innerText()).toMatch(/^Live2D モデル読み込み失敗: /);
     expect(consoleLines.some((line) => line.startsWith("[live2d] model load failed"))).toBe(true);
-    await expect.poll(() => page.locator('[aria-label="avatar"]').innerText()).toMatch(/^Live2D モデル読み込み失敗: /);
     expect(await shownModel()).toBe(before);
 
-    const [, haruPath, haruDialect] = characters[1];
-    await request(haruPath, haruDialect);
-    expect(await shownModel()).toBe(haruPath);
-    expect(await page.locator('[aria-label="avatar"]').innerText()).toBe("");
+    await page.unroute("**/haru_greeter_t05.model3.json");
+    await chooseCharacter("kaede");
+    await expect.poll(shownModel).toBe(CHARACTERS[0][1]);
+    // Asking again for the character that failed loads it.
+    await chooseCharacter("haru");
+    await expect.poll(shownModel).toBe(CHARACTERS[1][1]);
+    expect(await page.locator(AVATAR).innerText()).toBe("");
   });
 
   it("shows the Cubism Core text when the runtime cannot be loaded", async () => {
-    const other = await context.newPage();
+    const other = await page.context().newPage();
     try {
       await other.route("**/live2dcubismcore.min.js", (route) => route.abort());
-      await other.goto(`${baseUrl}testing/avatar.html`);
-      await expect
-        .poll(() => other.locator('[aria-label="avatar"]').innerText())
-        .toMatch(/^Live2D Cubism Core が未ロード。/);
+      await other.goto(`${session.baseUrl}testing/avatar.html`);
+      await expect.poll(() => other.locator(AVATAR).innerText()).toMatch(/^Live2D Cubism Core が未ロード。/);
       expect(await other.locator("canvas").count()).toBe(0);
     } finally {
       await other.close();

@@ -9,7 +9,7 @@ const CUBISM_CORE_URL = "./live2d/core/live2dcubismcore.min.js";
 declare global {
   interface Window {
     Live2DCubismCore?: unknown;
-    /** Read-only view of the avatar for diagnostics and end-to-end tests. */
+    /** Read-only view of the avatar for tests; only a driven page has it. */
     __velkaAvatar?: AvatarStage<MouthShape, MouthDialectName>["inspect"];
   }
 }
@@ -41,7 +41,7 @@ export const avatarStage = new AvatarStage<MouthShape, MouthDialectName>(
   "standard",
 );
 
-window.__velkaAvatar = () => avatarStage.inspect();
+if (navigator.webdriver) window.__velkaAvatar = () => avatarStage.inspect();
 
 export const requestAvatarModel = (modelPath: string, mouthDialect: MouthDialectName) =>
   avatarStage.requestModel(modelPath, mouthDialect);

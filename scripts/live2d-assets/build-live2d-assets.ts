@@ -32,7 +32,15 @@ function characterModels(modules: string): CharacterModel[] {
   const hiyori = hiyoriSample(modules);
   return [
     { id: "haru", name: "haru_greeter_t05", source: haru, renames: () => new Map(), mouthIds: ["ParamMouthOpenY", "ParamMouthForm"] },
-    { id: "mao", name: "mao_pro", source: hiyori, renames: () => new Map([["ParamMouthOpenY", "ParamA"]]), mouthIds: ["ParamA"] },
+    // The sample has one opening and one form parameter for its mouth: "a"
+    // opens it, "u" reshapes it (the most frequent shape in speech).
+    {
+      id: "mao",
+      name: "mao_pro",
+      source: hiyori,
+      renames: () => new Map([["ParamMouthOpenY", "ParamA"], ["ParamMouthForm", "ParamU"]]),
+      mouthIds: ["ParamA", "ParamU"],
+    },
     {
       id: "kaede",
       name: "kaede",
