@@ -2,17 +2,16 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { characterIds, characterProfiles, defaultCharacterId } from "../page/characters/roster";
 import { launchApp, type RunningApp } from "./harness/app";
 import { DEMO, resetDevstack, signInByEmail } from "./harness/signed-in";
 
 const SCREENSHOTS = resolve("build/screenshots");
 const AVATAR = '[aria-label="avatar"]';
-// Character and its model file.
-const CHARACTERS = [
-  ["kaede", "./live2d/kaede/kaede.model3.json"],
-  ["haru", "./live2d/haru/haru_greeter_t05.model3.json"],
-  ["mao", "./live2d/mao/mao_pro.model3.json"],
-] as const;
+// The default character shows first, then the others are chosen.
+const CHARACTERS = [defaultCharacterId, ...characterIds.filter((id) => id !== defaultCharacterId)].map(
+  (id) => [id, characterProfiles[id].modelPath] as const,
+);
 
 let app: RunningApp;
 let configHome: string;
@@ -93,10 +92,10 @@ describe("avatar on the real binary", () => {
     await chooseCharacter("haru");
     await app.page.waitFor(`document.querySelector('${AVATAR}').textContent.startsWith("Live2D モデル読み込み失敗: ")`);
     expect(app.process.output()).toContain("[live2d] model load failed");
-    expect(await app.page.execute("return window.__velkaAvatar().modelPath")).toBe(CHARACTERS[2][1]);
+    expect(await app.page.execute("return window.__velkaAvatar().modelPath")).toBe(characterProfiles.mao.modelPath);
 
     await chooseCharacter("kaede");
-    await waitForModel(CHARACTERS[0][1]);
+    await waitForModel(characterProfiles.kaede.modelPath);
     expect(await app.page.execute(`return document.querySelector('${AVATAR}').textContent`)).toBe("");
   });
 });

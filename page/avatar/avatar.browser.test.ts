@@ -2,17 +2,16 @@ import { mkdir } from "node:fs/promises";
 import { join, resolve } from "node:path";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { characterIds, characterProfiles, defaultCharacterId } from "../characters/roster";
 import { openBrowserSession, type BrowserSession } from "../testing/browser-session";
 
 const SCREENSHOTS = resolve("build/screenshots");
 const KEY = [0, 255, 0];
 const AVATAR = '[aria-label="avatar"]';
-// Character and its model file.
-const CHARACTERS = [
-  ["kaede", "./live2d/kaede/kaede.model3.json"],
-  ["haru", "./live2d/haru/haru_greeter_t05.model3.json"],
-  ["mao", "./live2d/mao/mao_pro.model3.json"],
-] as const;
+// The default character shows first, then the others are chosen.
+const CHARACTERS = [defaultCharacterId, ...characterIds.filter((id) => id !== defaultCharacterId)].map(
+  (id) => [id, characterProfiles[id].modelPath] as const,
+);
 
 let session: BrowserSession;
 let page: Page;
@@ -84,10 +83,10 @@ describe("avatar in Chromium", () => {
 
     await page.unroute("**/haru_greeter_t05.model3.json");
     await chooseCharacter("kaede");
-    await expect.poll(shownModel).toBe(CHARACTERS[0][1]);
+    await expect.poll(shownModel).toBe(characterProfiles.kaede.modelPath);
     // Asking again for the character that failed loads it.
     await chooseCharacter("haru");
-    await expect.poll(shownModel).toBe(CHARACTERS[1][1]);
+    await expect.poll(shownModel).toBe(characterProfiles.haru.modelPath);
     expect(await page.locator(AVATAR).innerText()).toBe("");
   });
 
