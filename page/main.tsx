@@ -1,7 +1,9 @@
 import { installBridge } from "./bridge/install";
 import { installDragRegions } from "./bridge/drag-region";
 import { boot } from "./config/boot";
+import { exposeSpeechToAutomation } from "./speech/automation-hook";
 
 installBridge();
 installDragRegions();
+exposeSpeechToAutomation();
 void boot();

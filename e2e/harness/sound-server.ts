@@ -1,13 +1,20 @@
-import { execFileSync } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { start, waitUntil, type Running } from "./processes";
+
+export interface SpeakerRecording {
+  /** Stops listening; the loudest sample heard, 0 to 1. */
+  stop(): Promise<number>;
+}
 
 export interface SoundServer {
   /** For the app: where its sound goes and where its microphone comes from. */
   env: { PULSE_SERVER: string };
   /** Recording streams open on the microphone, one line each. */
   microphoneReaders(): string[];
+  /** Starts listening to the speakers; resolves once it hears them. */
+  recordSpeakers(): Promise<SpeakerRecording>;
   stop(): Promise<void>;
 }
 
@@ -61,6 +68,32 @@ export async function startSoundServer(dir: string): Promise<SoundServer> {
       pactl("list", "short", "source-outputs")
         .split("\n")
         .filter((line) => line.split("\t")[1] === microphoneIndex),
+    recordSpeakers: () => recordSpeakers(env),
     stop: () => server.stop(),
+  };
+}
+
+async function recordSpeakers(env: { PULSE_SERVER: string }): Promise<SpeakerRecording> {
+  const recorder = spawn("parec", ["--device=speakers.monitor", "--format=s16le", "--channels=1", "--rate=16000", "--raw"], {
+    env: { ...process.env, ...env },
+    stdio: ["ignore", "pipe", "inherit"],
+  });
+  const chunks: Buffer[] = [];
+  recorder.stdout.on("data", (chunk: Buffer) => chunks.push(chunk));
+  const exited = new Promise((resolve) => recorder.once("exit", resolve));
+  // A null sink sends silence while idle, so the first data means the recorder is attached.
+  await new Promise<void>((resolve, reject) => {
+    recorder.stdout.once("data", () => resolve());
+    recorder.once("exit", (code) => reject(new Error(`parec exited with ${code}`)));
+  });
+  return {
+    async stop() {
+      recorder.kill("SIGTERM");
+      await exited;
+      const pcm = Buffer.concat(chunks);
+      let peak = 0;
+      for (let offset = 0; offset + 1 < pcm.length; offset += 2) peak = Math.max(peak, Math.abs(pcm.readInt16LE(offset)));
+      return peak / 32768;
+    },
   };
 }

@@ -31,8 +31,12 @@ MainWindow::MainWindow(const AppConfig& config, WebKitWebContext* context, WebKi
     gtk_widget_set_app_paintable(GTK_WIDGET(window_), TRUE);
   }
 
+  // Spoken replies start without a click; the default policy lets only silent media play on its own.
+  g_autoptr(WebKitWebsitePolicies) policies =
+      webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
   web_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                                           content, "is-controlled-by-automation", controlled_by_automation, nullptr));
+                                           content, "is-controlled-by-automation", controlled_by_automation,
+                                           "website-policies", policies, nullptr));
   WebKitSettings* settings = webkit_web_view_get_settings(web_view_);
   webkit_settings_set_enable_media_stream(settings, TRUE);
   webkit_settings_set_enable_webaudio(settings, TRUE);
