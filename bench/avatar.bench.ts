@@ -1,12 +1,13 @@
 // Frames per second of the avatar in the real binary (Xvfb, software GL),
 // idle and while a synthesized reply plays and moves the mouth, and the
 // app's total PSS with the avatar shown. Prints figures; never fails on
-// timing. Needs the devstack (for signing in) and a sound server.
+// timing. Needs the devstack (for signing in); starts its own sound server.
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { launchApp } from "../e2e/harness/app";
 import { DEMO, resetDevstack, signInByEmail } from "../e2e/harness/signed-in";
+import { startSoundServer } from "../e2e/harness/sound-server";
 import { synthesize } from "../tools/devstack/src/speech";
 import { totalPssKiB } from "./process-memory";
 
@@ -30,7 +31,7 @@ const SPEAKING_FRAMES_PER_SECOND = (wavBase64: string) => `(async () => {
   const speech = window.velkaSpeech;
   if (!speech) return null;
   const { incTalking, decTalking, setMouth } = speech.talkState.getState();
-  speech.readSpeechSettingsFrom(() => ({ voiceVolume: 1, isMuted: false }));
+  speech.settings.setState({ voiceVolume: 1, isMuted: false });
   let started = false;
   await speech.playSpeech({ audioBase64: "${wavBase64}", audioMimeType: "audio/wav" }, {
     onStart: () => { started = true; incTalking(); },
@@ -45,8 +46,9 @@ const SPEAKING_FRAMES_PER_SECOND = (wavBase64: string) => `(async () => {
 })()`;
 
 await resetDevstack();
-const configHome = mkdtempSync(join(tmpdir(), "velka-avatar-bench-"));
-const app = await launchApp({ env: { XDG_CONFIG_HOME: configHome } });
+const configHome = mkdtempSync(join(process.env.VELKA_TEST_SESSION_DIR ?? tmpdir(), "velka-avatar-bench-"));
+const sound = await startSoundServer(join(configHome, "sound"));
+const app = await launchApp({ env: { XDG_CONFIG_HOME: configHome, ...sound.env } });
 try {
   await app.page.waitFor("!!document.querySelector('input[type=password]')");
   await new Promise((r) => setTimeout(r, 2000));
@@ -72,5 +74,6 @@ try {
   );
 } finally {
   await app.close();
+  await sound.stop();
   rmSync(configHome, { recursive: true, force: true });
 }

@@ -2,25 +2,30 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { characterIds, characterProfiles, defaultCharacterId } from "../page/characters/roster";
+import type { ReplyAudio } from "../page/api/reply";
+import { characterProfiles } from "../page/characters/roster";
+import { avatarCases } from "../page/testing/avatar-characters";
+import { sampleMouthWhileSpeaking, type MouthSample } from "../page/testing/avatar-mouth";
+import { synthesizedReply } from "../page/testing/synthesized-reply";
 import { launchApp, type RunningApp } from "./harness/app";
 import { DEMO, resetDevstack, signInByEmail } from "./harness/signed-in";
+import { startSoundServer, type SoundServer } from "./harness/sound-server";
 
 const SCREENSHOTS = resolve("build/screenshots");
 const AVATAR = '[aria-label="avatar"]';
-// The default character shows first, then the others are chosen.
-const CHARACTERS = [defaultCharacterId, ...characterIds.filter((id) => id !== defaultCharacterId)].map(
-  (id) => [id, characterProfiles[id].modelPath] as const,
-);
 
 let app: RunningApp;
 let configHome: string;
+let sound: SoundServer;
+let reply: ReplyAudio;
 
 beforeAll(async () => {
+  reply = await synthesizedReply("audio/wav");
   await resetDevstack();
-  configHome = mkdtempSync(join(tmpdir(), "velka-avatar-e2e-"));
+  configHome = mkdtempSync(join(process.env.VELKA_TEST_SESSION_DIR ?? tmpdir(), "velka-avatar-e2e-"));
   mkdirSync(SCREENSHOTS, { recursive: true });
-  app = await launchApp({ env: { XDG_CONFIG_HOME: configHome } });
+  sound = await startSoundServer(join(configHome, "sound"));
+  app = await launchApp({ env: { XDG_CONFIG_HOME: configHome, ...sound.env } });
   await signInByEmail(app, DEMO.email, DEMO.password);
   // A key colour behind the transparent canvas tells the model's pixels apart.
   await app.page.execute(`document.head.insertAdjacentHTML("beforeend",
@@ -29,6 +34,7 @@ beforeAll(async () => {
 
 afterAll(async () => {
   await app?.close();
+  await sound?.stop();
   rmSync(configHome, { recursive: true, force: true });
 });
 
@@ -68,9 +74,16 @@ async function coveredShare(name: string): Promise<number> {
   return value!;
 }
 
+async function mouthWhileSpeaking(parameterIds: string[]): Promise<MouthSample> {
+  const argument = JSON.stringify({ audio: reply, parameterIds });
+  const { value, error } = await app.page.evaluate<MouthSample>(`(${sampleMouthWhileSpeaking.toString()})(${argument})`);
+  if (error) throw new Error(`in the page: ${JSON.stringify(error)}`);
+  return value!;
+}
+
 describe("avatar on the real binary", () => {
-  it("draws each character from the packaged files, switched in the settings", async () => {
-    for (const [id, modelPath] of CHARACTERS) {
+  it("draws each character from the packaged files, switched in the settings, and moves its mouth with a reply", async () => {
+    for (const { id, modelPath, mouthParameters } of avatarCases) {
       if (id !== "kaede") await chooseCharacter(id);
       await waitForModel(modelPath);
       await app.page.waitFor(`!!document.querySelector('${AVATAR} canvas')`);
@@ -78,6 +91,11 @@ describe("avatar on the real binary", () => {
       const share = await coveredShare(id);
       expect(share, id).toBeGreaterThan(0.15);
       expect(share, id).toBeLessThan(0.95);
+
+      const mouth = await mouthWhileSpeaking(mouthParameters);
+      expect(mouth.ended, id).toBe(true);
+      expect(mouth.peak, `${id} ${JSON.stringify(mouth.shapes)}`).toBeGreaterThan(0.5);
+      expect(mouth.rest, id).toBe(0);
     }
     expect(await app.page.execute("return document.querySelectorAll('canvas').length")).toBe(1);
     expect(app.process.output()).not.toContain("[live2d]");

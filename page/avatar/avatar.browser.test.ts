@@ -2,24 +2,26 @@ import { mkdir } from "node:fs/promises";
 import { join, resolve } from "node:path";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { characterIds, characterProfiles, defaultCharacterId } from "../characters/roster";
+import type { ReplyAudio } from "../api/reply";
+import { characterProfiles } from "../characters/roster";
+import { avatarCases } from "../testing/avatar-characters";
+import { sampleMouthWhileSpeaking } from "../testing/avatar-mouth";
 import { openBrowserSession, type BrowserSession } from "../testing/browser-session";
+import { synthesizedReply } from "../testing/synthesized-reply";
 
 const SCREENSHOTS = resolve("build/screenshots");
 const KEY = [0, 255, 0];
 const AVATAR = '[aria-label="avatar"]';
-// The default character shows first, then the others are chosen.
-const CHARACTERS = [defaultCharacterId, ...characterIds.filter((id) => id !== defaultCharacterId)].map(
-  (id) => [id, characterProfiles[id].modelPath] as const,
-);
 
 let session: BrowserSession;
 let page: Page;
+let reply: ReplyAudio;
 const consoleLines: string[] = [];
 
 beforeAll(async () => {
-  // WebGL in software.
-  session = await openBrowserSession(["--use-angle=swiftshader", "--enable-unsafe-swiftshader"]);
+  reply = await synthesizedReply("audio/wav");
+  // WebGL in software, and replies that play without a click.
+  session = await openBrowserSession(["--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--autoplay-policy=no-user-gesture-required"]);
   page = session.page;
   await page.setViewportSize({ width: 800, height: 800 });
   page.on("console", (message) => consoleLines.push(message.text()));
@@ -60,8 +62,8 @@ async function coveredShare(name: string): Promise<number> {
 }
 
 describe("avatar in Chromium", () => {
-  it("draws each chosen character over a transparent canvas", async () => {
-    for (const [id, modelPath] of CHARACTERS) {
+  it("draws each chosen character over a transparent canvas and moves its mouth while a reply plays", async () => {
+    for (const { id, modelPath, mouthParameters } of avatarCases) {
       await chooseCharacter(id);
       await expect.poll(shownModel, { timeout: 20000 }).toBe(modelPath);
       await page.waitForTimeout(500);
@@ -69,6 +71,11 @@ describe("avatar in Chromium", () => {
       // The model covers a good part of the box, and the key colour shows around it.
       expect(share, id).toBeGreaterThan(0.15);
       expect(share, id).toBeLessThan(0.95);
+
+      const mouth = await page.evaluate(sampleMouthWhileSpeaking, { audio: reply, parameterIds: mouthParameters });
+      expect(mouth.ended, id).toBe(true);
+      expect(mouth.peak, `${id} ${JSON.stringify(mouth.shapes)}`).toBeGreaterThan(0.5);
+      expect(mouth.rest, id).toBe(0);
     }
     expect(await page.locator("canvas").count()).toBe(1);
   });

@@ -2,7 +2,7 @@
 // the talk state.
 import { AvatarStage } from "./avatar-stage";
 import { setAvatarError } from "./avatar-state";
-import { talkMouth, type MouthDialectName, type MouthShape } from "./speech-link";
+import { talkMouth, type MouthDialect, type MouthShape } from "./speech-link";
 
 const CUBISM_CORE_URL = "./live2d/core/live2dcubismcore.min.js";
 
@@ -10,7 +10,7 @@ declare global {
   interface Window {
     Live2DCubismCore?: unknown;
     /** Read-only view of the avatar for tests; only a driven page has it. */
-    __velkaAvatar?: AvatarStage<MouthShape, MouthDialectName>["inspect"];
+    __velkaAvatar?: AvatarStage<MouthShape, MouthDialect>["inspect"];
   }
 }
 
@@ -26,7 +26,7 @@ function ensureCubismCore(): Promise<boolean> {
   });
 }
 
-export const avatarStage = new AvatarStage<MouthShape, MouthDialectName>(
+export const avatarStage = new AvatarStage<MouthShape, MouthDialect>(
   {
     ensureCubismCore,
     loadDisplayLayer: () => import("./pixi-display-layer").then((module) => module.pixiDisplayLayer),
@@ -43,5 +43,5 @@ export const avatarStage = new AvatarStage<MouthShape, MouthDialectName>(
 
 if (navigator.webdriver) window.__velkaAvatar = () => avatarStage.inspect();
 
-export const requestAvatarModel = (modelPath: string, mouthDialect: MouthDialectName) =>
+export const requestAvatarModel = (modelPath: string, mouthDialect: MouthDialect) =>
   avatarStage.requestModel(modelPath, mouthDialect);

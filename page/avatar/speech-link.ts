@@ -1,10 +1,12 @@
 // The avatar's link to speech playback: the talk state's mouth and applyMouth.
-// Stand-in until page/speech is on main: the mouth stays closed.
-export type MouthShape = "closed" | "a" | "o" | "u";
-export type MouthDialectName = "standard" | "vowel" | "legacy";
+import type { MouthDialect } from "../characters/roster";
+import { applyMouth, useTalkState, type MouthShape } from "../speech";
+
+export type { MouthDialect, MouthShape };
 
 export const talkMouth = {
-  current: (): MouthShape => "closed",
-  subscribe: (listener: (mouth: MouthShape) => void): void => void listener,
-  apply: (live2d: unknown, mouth: MouthShape, dialect: MouthDialectName): void => void [live2d, mouth, dialect],
+  current: (): MouthShape => useTalkState.getState().mouth,
+  // Every setMouth notifies, also with an unchanged shape.
+  subscribe: (listener: (mouth: MouthShape) => void): void => void useTalkState.subscribe((state) => listener(state.mouth)),
+  apply: applyMouth,
 };
