@@ -27,11 +27,14 @@ tools/devstack/node_modules/.package-lock.json: tools/devstack/package-lock.json
 	npm --prefix tools/devstack ci --no-audit --no-fund
 	touch $@
 
+# The page is built into the build directory, where CMake packs it from.
+PAGE_DIST := $(abspath $(BUILD_DIR))/page-dist
+
 page: node_modules/.package-lock.json
-	npm run build
+	VELKA_PAGE_DIST=$(PAGE_DIST) npm run build
 
 native: page
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKA_PAGE_DIST=$(PAGE_DIST)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 build: native

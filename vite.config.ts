@@ -2,6 +2,7 @@ import { defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
 import { readBuildConfig } from "./config/build-config.ts";
+import { live2dAssets } from "./scripts/live2d-assets/vite-plugin.ts";
 
 const build = readBuildConfig();
 
@@ -9,14 +10,15 @@ export default defineConfig({
   root: "page",
   base: "./",
   publicDir: "../public",
-  plugins: [react(), tailwindcss()],
+  plugins: [react(), tailwindcss(), live2dAssets(import.meta.dirname)],
   define: {
     __VELKA_BACKEND_API_URL__: JSON.stringify(build.VELKA_BACKEND_API_URL),
     __VELKA_SUPABASE_URL__: JSON.stringify(build.VELKA_SUPABASE_URL),
     __VELKA_SUPABASE_PUBLISHABLE_KEY__: JSON.stringify(build.VELKA_SUPABASE_PUBLISHABLE_KEY),
   },
   build: {
-    outDir: "../build/page-dist",
+    // `make` passes the page's place in its BUILD_DIR; a bare `npm run build` uses build/.
+    outDir: process.env.VELKA_PAGE_DIST ?? "../build/page-dist",
     emptyOutDir: true,
     target: "es2022",
   },

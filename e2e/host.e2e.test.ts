@@ -71,6 +71,36 @@ describe("native host", () => {
     expect(await app.page.execute("return window.__received")).toEqual(["nelochat://auth/callback?code=abc"]);
   });
 
+  it("hands over second launches whose command line is not UTF-8 or too large for one message", async () => {
+    app = await launchApp();
+    await app.page.evaluate(`(window.__received = [],
+      window.neloChat.onAuthCallback((url) => window.__received.push(url)),
+      window.neloChatAuthStorage.getItem("sb-subscription-barrier"))`);
+
+    // Linux takes at most 128 KiB per argument: twelve of 100 KiB pass the 1 MiB hand-over.
+    const filler = Array.from({ length: 12 }, () => "x".repeat(100 * 1024));
+    const launches = [
+      {
+        url: "nelochat://auth/callback?code=after-bad-bytes",
+        // Node cannot pass raw bytes as an argument; the shell can.
+        launch: (url: string) => start("bash", ["-c", 'exec "$0" "$(printf "\\xff\\xfe")" "$1"', APP_BINARY, url]),
+        says: "[launch] skipped argument 1: not UTF-8 text",
+      },
+      {
+        url: "nelochat://auth/callback?code=after-filler",
+        launch: (url: string) => start(APP_BINARY, [...filler, url]),
+        says: "[single-instance] 2 of 13 arguments left out: more than the running instance takes",
+      },
+    ];
+    for (const { url, launch, says } of launches) {
+      const second = launch(url);
+      expect(await second.exited).toBe(0);
+      expect(second.output()).toContain(says);
+    }
+    await app.page.waitFor("window.__received.length >= 2");
+    expect(await app.page.execute("return window.__received")).toEqual(launches.map((l) => l.url));
+  });
+
   it("brings a minimized window back on a second launch", async () => {
     app = await launchApp();
     const windowId = activateAppWindow();

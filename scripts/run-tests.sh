@@ -7,6 +7,8 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 build_dir=$(realpath -m "${1:-build}")
 shift || true
+# The end-to-end tests drive the binary of this build directory.
+export VELKA_APP_BINARY="$build_dir/velka-chat"
 layers=("$@")
 [ ${#layers[@]} -gt 0 ] || layers=(native page devstack e2e)
 

@@ -1,4 +1,0 @@
-// The home screen's avatar.
-export function HomeAvatar() {
-  return <div className="h-full w-full" />;
-}
