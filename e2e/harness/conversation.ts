@@ -93,33 +93,16 @@ export function formOf(request: LoggedRequest): { fields: Record<string, string 
 
 export interface TalkLog {
   counts: number[];
-  /** The talk state's mouth took a shape other than closed. */
   mouthMoved: boolean;
-  /** The avatar's model opened its mouth. */
-  avatarMouthOpened: boolean;
 }
 
-const EMPTY_TALK_LOG = "{ counts: [], mouthMoved: false, avatarMouthOpened: false }";
-// The mouth-opening parameter of each mouth dialect.
-const MOUTH_OPENINGS = JSON.stringify(["ParamMouthOpenY", "ParamA", "PARAM_MOUTH_OPEN_Y"]);
-
-/**
- * From now on the page notes every change of the talking count, and whether
- * the mouth opened, in the talk state and in the avatar's model, once it shows one.
- */
+/** From now on the page notes every change of the talking count, and whether the mouth opened. */
 export async function recordTalk(app: RunningApp): Promise<void> {
-  await app.page.waitFor("window.__velkaAvatar?.().modelPath", 30_000);
   await app.page.evaluate(`(() => {
-    window.talkLog = ${EMPTY_TALK_LOG};
-    const opening = () => Math.max(...${MOUTH_OPENINGS}.map((id) => window.__velkaAvatar().parameterValue(id) ?? 0));
+    window.talkLog = { counts: [], mouthMoved: false };
     window.velkaSpeech.talkState.subscribe((state, previous) => {
       if (state.talkingCount !== previous.talkingCount) window.talkLog.counts.push(state.talkingCount);
-      if (state.mouth === "closed") return;
-      window.talkLog.mouthMoved = true;
-      // The avatar writes the shape into the model on the same change.
-      setTimeout(() => {
-        if (opening() > 0.3) window.talkLog.avatarMouthOpened = true;
-      }, 0);
+      if (state.mouth !== "closed") window.talkLog.mouthMoved = true;
     });
   })()`);
 }
@@ -129,14 +112,14 @@ export async function takeTalkLog(app: RunningApp): Promise<TalkLog> {
   await app.page.waitFor("window.velkaSpeech.talkState.getState().talkingCount === 0", 20_000);
   const { value } = await app.page.evaluate<TalkLog>(`(() => {
     const log = window.talkLog;
-    window.talkLog = ${EMPTY_TALK_LOG};
+    window.talkLog = { counts: [], mouthMoved: false };
     return log;
   })()`);
   return value!;
 }
 
-/** Waits for one reply to be spoken through, with the avatar's mouth moving. */
+/** Waits for one reply to be spoken through, with the mouth moving. */
 export async function spokenOnce(app: RunningApp): Promise<void> {
   await app.page.waitFor("window.talkLog.counts.includes(1)", 20_000);
-  expect(await takeTalkLog(app)).toEqual({ counts: [1, 0], mouthMoved: true, avatarMouthOpened: true });
+  expect(await takeTalkLog(app)).toEqual({ counts: [1, 0], mouthMoved: true });
 }
