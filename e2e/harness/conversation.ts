@@ -26,13 +26,14 @@ export interface CompanionSetup {
 }
 
 /**
- * The app with a private sound server, launched over another app's window,
- * which it then captures as the window the user works in. `prepare` runs
- * against the devstack before the launch.
+ * The app with a private sound server and its own fresh profile (so nobody is
+ * signed in), launched over another app's window, which it then captures as
+ * the window the user works in. `prepare` runs against the devstack before the launch.
  */
 export async function launchOverOtherWindow(prepare: () => Promise<void>): Promise<CompanionSetup> {
   // Inside the test session, which takes it all away at its end.
-  const sound = await startSoundServer(mkdtempSync(join(process.env.VELKA_TEST_SESSION_DIR ?? tmpdir(), "sound-")));
+  const dir = mkdtempSync(join(process.env.VELKA_TEST_SESSION_DIR ?? tmpdir(), "companion-"));
+  const sound = await startSoundServer(join(dir, "sound"));
   const other = await showOtherWindow().catch(async (error: unknown) => {
     await sound.stop();
     throw error;
@@ -43,7 +44,9 @@ export async function launchOverOtherWindow(prepare: () => Promise<void>): Promi
   };
   try {
     await prepare();
-    const app = await launchApp({ env: sound.env });
+    const app = await launchApp({
+      env: { ...sound.env, XDG_CONFIG_HOME: join(dir, "config"), XDG_DATA_HOME: join(dir, "data"), XDG_CACHE_HOME: join(dir, "cache") },
+    });
     return {
       app,
       sound,
