@@ -1,8 +1,7 @@
 import { createRoot } from "react-dom/client";
-import { AuthContext } from "../auth/auth-context";
 import { AppRoot } from "../frame/AppRoot";
 import { boot } from "../config/boot";
-import { authState } from "./auth-state";
+import { authState, showAuthState } from "./auth-state";
 
 // Shows one start-up screen, chosen by ?screen=failure|loading|main, for the
 // real-browser screenshots.
@@ -22,9 +21,6 @@ if (screen === "failure") {
   };
   void boot();
 } else {
-  createRoot(document.getElementById("root")!).render(
-    <AuthContext.Provider value={authState(screen === "main", screen === "main")}>
-      <AppRoot />
-    </AuthContext.Provider>,
-  );
+  showAuthState(authState(screen === "main", screen === "main"));
+  createRoot(document.getElementById("root")!).render(<AppRoot />);
 }
