@@ -48,6 +48,8 @@ export async function launchApp(options: { args?: string[]; env?: NodeJS.Process
   } catch (error) {
     await driver.stop();
     await app.stop();
-    throw new Error(`${String(error)}\n--- app output ---\n${app.output()}\n--- driver output ---\n${driver.output()}`);
+    throw new Error(`${String(error)}\n--- app output ---\n${app.output()}\n--- driver output ---\n${driver.output()}`, {
+      cause: error,
+    });
   }
 }

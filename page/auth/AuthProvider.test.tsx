@@ -1,4 +1,5 @@
 import { act, cleanup, render, renderHook, waitFor } from "@testing-library/react";
+import { useEffect } from "react";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { onAuthCallback } from "../bridge/deep-links";
 import { setRendererConfig } from "../config/config-holder";
@@ -26,7 +27,10 @@ let deliverDeepLink: (urls: string[]) => void;
 let auth: AuthContextValue;
 
 function Probe() {
-  auth = useAuth();
+  const value = useAuth();
+  useEffect(() => {
+    auth = value;
+  });
   return null;
 }
 

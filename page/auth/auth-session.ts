@@ -1,7 +1,7 @@
 import type { Session } from "@supabase/supabase-js";
 import { completeSignInFromCallback } from "./auth-callback";
 import { getAuthClient } from "./auth-client";
-import { sessionState, stoppedAuthState, useAuthStore } from "./auth-store";
+import { sessionState, stoppedAuthState, useAuthStore, type AuthStoreState } from "./auth-store";
 import { failureText, LOGIN_FAILED } from "./failure-text";
 
 // Starts following the auth client into the auth store: the stored session,
@@ -10,7 +10,7 @@ import { failureText, LOGIN_FAILED } from "./failure-text";
 export function startAuthSession(): () => void {
   const auth = getAuthClient().auth;
   let running = true;
-  const update = (state: Parameters<typeof useAuthStore.setState>[0]) => {
+  const update = (state: Partial<AuthStoreState>) => {
     if (running) useAuthStore.setState(state);
   };
   const take = (session: Session | null) => update(sessionState(session));

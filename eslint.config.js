@@ -1,0 +1,21 @@
+// Lints the page, the end-to-end tests and the devstack: `npx eslint`.
+import js from "@eslint/js";
+import reactHooks from "eslint-plugin-react-hooks";
+import globals from "globals";
+import tseslint from "typescript-eslint";
+
+export default tseslint.config(
+  { ignores: ["**/node_modules/", "build/", "page/dist/"] },
+  {
+    files: ["page/**/*.{ts,tsx}", "e2e/**/*.ts", "tools/devstack/**/*.ts"],
+    extends: [js.configs.recommended, ...tseslint.configs.recommended],
+    languageOptions: { globals: { ...globals.browser, ...globals.node } },
+    rules: {
+      "@typescript-eslint/no-unused-vars": ["error", { argsIgnorePattern: "^_", varsIgnorePattern: "^_" }],
+    },
+  },
+  {
+    files: ["page/**/*.tsx", "page/**/use-*.ts"],
+    extends: [reactHooks.configs.flat.recommended],
+  },
+);
