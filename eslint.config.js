@@ -1,4 +1,5 @@
-// Lints the page, the end-to-end tests and the devstack: `npx eslint`.
+// Lints the page, the end-to-end tests, the devstack and the build config:
+//   npx eslint page e2e tools/devstack config
 import js from "@eslint/js";
 import reactHooks from "eslint-plugin-react-hooks";
 import globals from "globals";
@@ -7,7 +8,7 @@ import tseslint from "typescript-eslint";
 export default tseslint.config(
   { ignores: ["**/node_modules/", "build/", "page/dist/"] },
   {
-    files: ["page/**/*.{ts,tsx}", "e2e/**/*.ts", "tools/devstack/**/*.ts"],
+    files: ["page/**/*.{ts,tsx}", "e2e/**/*.ts", "tools/devstack/**/*.ts", "config/**/*.{ts,mjs}"],
     extends: [js.configs.recommended, ...tseslint.configs.recommended],
     languageOptions: { globals: { ...globals.browser, ...globals.node } },
     rules: {
