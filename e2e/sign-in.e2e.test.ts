@@ -60,19 +60,8 @@ function storeFile(): Record<string, { encrypted: boolean; value: string }> {
 }
 
 // No sign-out control exists on the main frame yet, so the test calls the
-// provider's own signOut, found through React's fiber tree.
-const SIGN_OUT_THROUGH_PROVIDER = `(() => {
-  const root = document.getElementById("root");
-  const pending = [root[Object.keys(root).find((key) => key.startsWith("__reactContainer$"))]];
-  while (pending.length > 0) {
-    const fiber = pending.pop();
-    if (!fiber) continue;
-    const value = fiber.memoizedProps?.value;
-    if (value && typeof value.signOut === "function" && "isSignedIn" in value) return value.signOut();
-    pending.push(fiber.child, fiber.sibling);
-  }
-  throw new Error("no auth provider on the page");
-})()`;
+// auth store's signOut through the page's automation hook.
+const SIGN_OUT = "window.velkaAutomation.auth().signOut()";
 
 async function storedSession(running: RunningApp): Promise<{ access_token: string; refresh_token: string; user: { email: string } }> {
   const { value } = await running.page.evaluate<string>(`window.neloChatAuthStorage.getItem("${SESSION_KEY}")`);
@@ -156,15 +145,15 @@ describe("sign-in on the real binary", () => {
     await running.page.type("input[type=email]", email);
     await running.page.type("input[type=password]", "abcde");
     await running.page.clickButton("アカウントを作成");
-    await new Promise((resolve) => setTimeout(resolve, 500));
     expect(await running.page.execute("return document.querySelector('input[type=password]').validity.tooShort")).toBe(true);
     expect(await running.page.execute("return document.querySelectorAll('[role=alert], [role=status]').length")).toBe(0);
-    expect(await authRequests("/auth/v1/signup")).toEqual([]);
 
     await running.page.type("input[type=password]", "f");
     await running.page.clickButton("アカウントを作成");
     await running.page.waitFor(textIs("[role=status]", CONFIRMATION_SENT));
     expect(await running.page.execute(`return ${LOGIN_SHOWN}`)).toBe(true);
+    // Requests go out in order: the refused first press would be logged before this one.
+    expect(await authRequests("/auth/v1/signup")).toHaveLength(1);
 
     const mail = await control<{ link: string }>(`/mailbox/latest?to=${encodeURIComponent(email)}`);
     await browser.open(mail.link);
@@ -177,7 +166,7 @@ describe("sign-in on the real binary", () => {
     await signInByEmail(running, DEMO.email, DEMO.password);
     expect(Object.keys(storeFile())).toEqual([SESSION_KEY]);
 
-    expect(await running.page.evaluate(SIGN_OUT_THROUGH_PROVIDER)).not.toHaveProperty("error");
+    expect(await running.page.evaluate(SIGN_OUT)).toEqual({ value: undefined });
     await running.page.waitFor(LOGIN_SHOWN);
     expect(storeFile()).toEqual({});
     const logouts = await authRequests("/auth/v1/logout");

@@ -1,11 +1,10 @@
-import { mkdir, mkdtemp, rm } from "node:fs/promises";
+import { mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { chromium, type BrowserContext, type Page } from "playwright-core";
 import { createServer, type ViteDevServer } from "vite";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
-const SCREENSHOTS = resolve("build/screenshots");
 const FAILURE_TEXT =
   "設定を読み込めませんでした。SUPABASE_URL と SUPABASE_PUBLISHABLE_KEY を設定して再起動してください。";
 
@@ -39,7 +38,6 @@ beforeAll(async () => {
     viewport: { width: 960, height: 600 },
   });
   page = context.pages()[0] ?? (await context.newPage());
-  await mkdir(SCREENSHOTS, { recursive: true });
 });
 
 afterAll(async () => {
@@ -62,8 +60,6 @@ const style = (selector: string, property: string, pseudo?: string) =>
   );
 
 describe.each(["no-preference", "reduce"] as const)("start-up screens, reduced motion %s", (reducedMotion) => {
-  const shot = (name: string) => page.screenshot({ path: join(SCREENSHOTS, `${name}-${reducedMotion}.png`) });
-
   it("draws the failure screen on a transparent document", async () => {
     await open("failure", reducedMotion, FAILURE_TEXT);
     for (const selector of ["html", "body", "#root"]) {
@@ -72,13 +68,11 @@ describe.each(["no-preference", "reduce"] as const)("start-up screens, reduced m
     }
     expect(await style("body", "font-family")).toMatch(/^"Zen Maru Gothic", "Hiragino Maru Gothic ProN"/);
     expect(await style("p", "color")).toBe("rgb(130, 148, 154)");
-    await shot("failure");
   });
 
   it("draws the loading screen on the canvas colour", async () => {
     await open("loading", reducedMotion, "読み込み中…");
     expect(await style("#root > div", "background-color")).toBe("rgb(238, 245, 246)");
-    await shot("loading");
   });
 
   it("draws the main frame header as a glass bar with the selected tab in the accent colour", async () => {
@@ -88,7 +82,6 @@ describe.each(["no-preference", "reduce"] as const)("start-up screens, reduced m
     expect(await style(".wordmark", "font-weight")).toBe("700");
     expect(await style('[aria-selected="true"]', "background-color")).toBe("rgb(31, 138, 165)");
     expect(await style('[aria-selected="false"]', "color")).toBe("rgb(130, 148, 154)");
-    await shot("main");
   });
 
   it(reducedMotion === "reduce" ? "switches every motion off" : "runs every motion", async () => {

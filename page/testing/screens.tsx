@@ -4,7 +4,7 @@ import { boot } from "../config/boot";
 import { authState, showAuthState } from "./auth-state";
 
 // Shows one start-up screen, chosen by ?screen=failure|loading|main, for the
-// real-browser screenshots.
+// real-browser style checks.
 const unused = () => Promise.reject(new Error("not used on this page"));
 
 const screen = new URLSearchParams(location.search).get("screen");
