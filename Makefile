@@ -8,7 +8,7 @@ DEVSTACK_CACHE ?= $(or $(XDG_CACHE_HOME),$(HOME)/.cache)/velka-devstack
 # VELKA_DEV_TLS_CERT= (empty) and trusts nothing extra.
 export VELKA_DEV_TLS_CERT ?= $(DEVSTACK_CACHE)/cert.pem
 
-.PHONY: setup deps build page native run test test-native test-page test-e2e bench format clean
+.PHONY: setup deps build page native run test lint test-native test-page test-e2e bench format clean
 
 setup: deps
 
@@ -37,6 +37,9 @@ run: deps build tools/devstack/node_modules/.package-lock.json
 
 test: deps build tools/devstack/node_modules/.package-lock.json
 	./scripts/run-tests.sh $(BUILD_DIR)
+
+lint: build
+	./scripts/run-tests.sh $(BUILD_DIR) lint
 
 test-native: build
 	./scripts/run-tests.sh $(BUILD_DIR) native
