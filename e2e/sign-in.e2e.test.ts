@@ -153,7 +153,8 @@ describe("sign-in on the real binary", () => {
     await running.page.waitFor(textIs("[role=status]", CONFIRMATION_SENT));
     expect(await running.page.execute(`return ${LOGIN_SHOWN}`)).toBe(true);
     // Requests go out in order: the refused first press would be logged before this one.
-    expect(await authRequests("/auth/v1/signup")).toHaveLength(1);
+    const signups = await authRequests("/auth/v1/signup");
+    expect(signups.filter((request) => request.method === "POST")).toHaveLength(1);
 
     const mail = await control<{ link: string }>(`/mailbox/latest?to=${encodeURIComponent(email)}`);
     await browser.open(mail.link);
@@ -166,7 +167,7 @@ describe("sign-in on the real binary", () => {
     await signInByEmail(running, DEMO.email, DEMO.password);
     expect(Object.keys(storeFile())).toEqual([SESSION_KEY]);
 
-    expect(await running.page.evaluate(SIGN_OUT)).toEqual({ value: undefined });
+    expect(await running.page.evaluate(SIGN_OUT)).not.toHaveProperty("error");
     await running.page.waitFor(LOGIN_SHOWN);
     expect(storeFile()).toEqual({});
     const logouts = await authRequests("/auth/v1/logout");

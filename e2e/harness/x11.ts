@@ -51,7 +51,8 @@ export function markWindow(id: string): void {
 
 export function isMarked(id: string): boolean {
   try {
-    return execFileSync("xprop", ["-id", id, MARK]).toString().includes('"marked"');
+    const quiet = { stdio: ["ignore", "pipe", "ignore"] as ["ignore", "pipe", "ignore"] };
+    return execFileSync("xprop", ["-id", id, MARK], quiet).toString().includes('"marked"');
   } catch {
     return false; // the window is gone
   }
