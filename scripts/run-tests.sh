@@ -37,7 +37,7 @@ for layer in "${layers[@]}"; do
   case "$layer" in
     lint)
       run_linter eslint node scripts/eslint-report.mjs
-      run_linter clang-tidy scripts/clang-tidy-report.sh "$build_dir" ;;
+      run_linter clang-tidy node scripts/clang-tidy-report.mjs "$build_dir" ;;
     native)
       run_layer native scripts/with-test-session.sh \
         ctest --test-dir "$build_dir" --output-on-failure --output-junit "$results/ctest.xml" ;;
