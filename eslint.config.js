@@ -16,6 +16,17 @@ export default tseslint.config(
     },
   },
   {
+    // Product code never imports test-only code.
+    files: ["page/**/*.{ts,tsx}"],
+    ignores: ["page/**/*.test.{ts,tsx}", "page/testing/**", "page/test-setup.ts"],
+    rules: {
+      "no-restricted-imports": [
+        "error",
+        { patterns: [{ group: ["**/testing/*"], message: "Test-only code lives in page/testing, for tests only." }] },
+      ],
+    },
+  },
+  {
     files: ["page/**/*.tsx", "page/**/use-*.ts"],
     extends: [reactHooks.configs.flat.recommended],
   },
