@@ -42,7 +42,7 @@ const sourceRoot = join(repo, "src") + "/";
 const entries = new Map();
 for (const entry of JSON.parse(readFileSync(database, "utf8"))) {
   const file = resolve(entry.directory, entry.file);
-  if (file.startsWith(sourceRoot)) entries.set(file, entry);
+  if (file.startsWith(sourceRoot) && /\.(c|cc|cpp)$/.test(file)) entries.set(file, entry);
 }
 
 const shared = createHash("sha256");
