@@ -3,27 +3,13 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { launchApp, type RunningApp } from "./harness/app";
+import { control, DEMO, LOGIN_SHOWN, MAIN_FRAME_SHOWN, quit, signInByEmail } from "./harness/signed-in";
 import { installTestBrowser, type TestBrowser } from "./harness/test-browser";
 
-const CONTROL = "http://127.0.0.1:8790";
 const SESSION_KEY = "sb-127-auth-token";
-const DEMO = { email: "demo@velka.local", password: "velka-demo" };
-
-const LOGIN_SHOWN = "!!document.querySelector('input[type=password]')";
-const MAIN_FRAME_SHOWN = "!!document.querySelector('header [role=tab]')";
 const CONFIRMATION_SENT = "確認メールを送信しました。メール内のリンクを開いてください。";
 const textIs = (selector: string, expected: string) =>
   `document.querySelector(${JSON.stringify(selector)})?.textContent === ${JSON.stringify(expected)}`;
-
-async function control<T>(path: string, init: { method?: string; body?: unknown } = {}): Promise<T> {
-  const response = await fetch(`${CONTROL}${path}`, {
-    method: init.method ?? "GET",
-    headers: init.body === undefined ? undefined : { "content-type": "application/json" },
-    body: init.body === undefined ? undefined : JSON.stringify(init.body),
-  });
-  if (!response.ok) throw new Error(`${path}: ${response.status} ${await response.text()}`);
-  return (await response.json()) as T;
-}
 
 const authRequests = (path: string) =>
   control<{ method: string; query: Record<string, string> }[]>(`/requests?service=auth&path=${encodeURIComponent(path)}`);
@@ -49,31 +35,17 @@ async function start(): Promise<RunningApp> {
   return app;
 }
 
-async function quit(running: RunningApp): Promise<void> {
-  void running.page.evaluate("window.neloChatWindow.quit()").catch(() => undefined);
-  expect(await running.process.exited).toBe(0);
-  await running.close();
-}
-
 function storeFile(): Record<string, { encrypted: boolean; value: string }> {
   return JSON.parse(readFileSync(join(configHome, "app.velka.chat", "supabase-auth.json"), "utf8"));
 }
 
 // No sign-out control exists on the main frame yet, so the test calls the
 // auth store's signOut through the page's automation hook.
-const SIGN_OUT = "window.velkaAutomation.auth().signOut()";
+const SIGN_OUT = "window.velkaAuth.getState().signOut()";
 
 async function storedSession(running: RunningApp): Promise<{ access_token: string; refresh_token: string; user: { email: string } }> {
   const { value } = await running.page.evaluate<string>(`window.neloChatAuthStorage.getItem("${SESSION_KEY}")`);
   return JSON.parse(value!);
-}
-
-async function signInByEmail(running: RunningApp, email: string, password: string): Promise<void> {
-  await running.page.waitFor(LOGIN_SHOWN);
-  await running.page.type("input[type=email]", email);
-  await running.page.type("input[type=password]", password);
-  await running.page.clickButton("メールアドレスでログイン");
-  await running.page.waitFor(MAIN_FRAME_SHOWN);
 }
 
 // From the first look on, the page shows the loading screen or the main frame, never the login screen.

@@ -9,6 +9,7 @@ packages=(
   xvfb xauth openbox xcompmgr x11-utils xdotool webkit2gtk-driver
   gnome-keyring libsecret-tools dbus dbus-x11
   espeak-ng sox chromium fonts-noto-cjk nodejs npm
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-pulseaudio pulseaudio pulseaudio-utils
 )
 missing=()
 for p in "${packages[@]}"; do

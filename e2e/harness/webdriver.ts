@@ -73,6 +73,11 @@ export class WebDriverSession {
     await request(this.url(`/element/${element}/click`), "POST", {});
   }
 
+  // A PNG of what the web view shows.
+  async screenshot(): Promise<Buffer> {
+    return Buffer.from(await request<string>(this.url("/screenshot"), "GET"), "base64");
+  }
+
   async delete(): Promise<void> {
     await request(`${this.base}/session/${this.id}`, "DELETE").catch(() => undefined);
   }

@@ -1,25 +1,22 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { useAuthStore } from "./auth-store";
-import { installAutomationHook } from "./automation-hook";
+import { exposeAuthToAutomation } from "./automation-hook";
 
 let driven = false;
 // jsdom has no navigator.webdriver; a browser under WebDriver reports true.
 Object.defineProperty(navigator, "webdriver", { configurable: true, get: () => driven });
 
 afterEach(() => {
-  delete window.velkaAutomation;
+  delete window.velkaAuth;
 });
 
-describe("automation hook", () => {
-  it("is absent unless WebDriver controls the page, then reads the live auth store", () => {
-    driven = false;
-    installAutomationHook();
-    expect(window.velkaAutomation).toBeUndefined();
-
-    driven = true;
-    useAuthStore.setState({ callbackError: "later" });
-    const auth = window.velkaAutomation!.auth();
-    expect(auth.callbackError).toBe("later");
-    expect(auth.signOut).toBe(useAuthStore.getState().signOut);
+describe("auth automation hook", () => {
+  it.each([
+    ["is absent on a page nobody drives", false, undefined],
+    ["hands a driven page the auth store", true, useAuthStore],
+  ])("%s", (_case, isDriven, expected) => {
+    driven = isDriven;
+    exposeAuthToAutomation();
+    expect(window.velkaAuth).toBe(expected);
   });
 });

@@ -1,22 +1,15 @@
-import { useAuthStore, type AuthStoreState } from "./auth-store";
-
-export interface AutomationHooks {
-  auth(): AuthStoreState;
-}
+// A driven page (WebDriver sets navigator.webdriver) gets the auth store on
+// window.velkaAuth, so end-to-end tests can act on the sign-in state where
+// no control on screen does it yet. Pages nobody drives get nothing.
+import { useAuthStore } from "./auth-store";
 
 declare global {
   interface Window {
-    velkaAutomation?: AutomationHooks;
+    velkaAuth?: typeof useAuthStore;
   }
 }
 
-// While WebDriver controls the page (the host's --automation), end-to-end
-// tests reach the auth store here to act as the UI would; otherwise the hook
-// is absent. Checked on each read, since the driver attaches after start-up.
-export function installAutomationHook(): void {
-  const hooks: AutomationHooks = { auth: () => useAuthStore.getState() };
-  Object.defineProperty(window, "velkaAutomation", {
-    configurable: true,
-    get: () => (navigator.webdriver ? hooks : undefined),
-  });
+export function exposeAuthToAutomation(): void {
+  if (!navigator.webdriver) return;
+  window.velkaAuth = useAuthStore;
 }

@@ -1,10 +1,19 @@
-import { cleanup, render, screen, within } from "@testing-library/react";
+import { act, cleanup, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { MainFrame } from "./MainFrame";
+import { useSettingsStore } from "../settings/settings-store";
 import { useViewStore } from "./view-store";
 
 const settingsFailure = vi.hoisted(() => ({ thrown: undefined as unknown }));
+const loadSettings = vi.hoisted(() => vi.fn((_getToken: unknown, _signal: AbortSignal) => Promise.resolve()));
+const getToken = vi.hoisted(() => () => Promise.resolve("token"));
+
+vi.mock("../auth/auth-context", () => ({ useAuth: () => ({ getToken }) }));
+const voice = vi.hoisted(() => ({ setVoiceTokenProvider: vi.fn(), setVoiceInputEnabled: vi.fn() }));
+vi.mock("../settings/settings-sync", () => ({ loadSettings }));
+vi.mock("../voice/voice-input", () => voice);
+vi.mock("../settings/WelcomeDialog", () => ({ WelcomeDialog: () => null }));
 
 vi.mock("../settings/MuteButton", () => ({ MuteButton: () => <button type="button">mute</button> }));
 vi.mock("../wipe/WipeButton", () => ({ WipeButton: () => <button type="button">wipe</button> }));
@@ -21,6 +30,10 @@ const PANEL_HEADING = "画面の描画でエラーが起きました";
 beforeEach(() => {
   useViewStore.setState({ current: "home" });
   settingsFailure.thrown = undefined;
+  loadSettings.mockClear();
+  voice.setVoiceTokenProvider.mockClear();
+  voice.setVoiceInputEnabled.mockClear();
+  useSettingsStore.setState({ micEnabled: true });
 });
 
 afterEach(() => {
@@ -58,6 +71,29 @@ describe("MainFrame header", () => {
     expect(home).toHaveAttribute("aria-selected", "false");
     expect(screen.getByText("settings screen")).toBeInTheDocument();
     expect(screen.queryByText("home screen")).toBeNull();
+  });
+});
+
+describe("signed-in services", () => {
+  it("fetch the settings once on mount with the token getter, and abort the fetch when the main frame goes away", () => {
+    const { unmount, rerender } = render(<MainFrame />);
+    rerender(<MainFrame />);
+    expect(loadSettings).toHaveBeenCalledTimes(1);
+    const [passedGetter, signal] = loadSettings.mock.calls[0];
+    expect(passedGetter).toBe(getToken);
+    expect(signal.aborted).toBe(false);
+    unmount();
+    expect(signal.aborted).toBe(true);
+  });
+
+  it("register the token getter before switching capture, and follow the voice switch without stopping on unmount", () => {
+    const { unmount } = render(<MainFrame />);
+    expect(voice.setVoiceTokenProvider).toHaveBeenCalledExactlyOnceWith({ getToken });
+    expect(voice.setVoiceTokenProvider.mock.invocationCallOrder[0]).toBeLessThan(voice.setVoiceInputEnabled.mock.invocationCallOrder[0]);
+    act(() => useSettingsStore.getState().setMicEnabled(false));
+    act(() => useSettingsStore.getState().setMicEnabled(true));
+    unmount();
+    expect(voice.setVoiceInputEnabled.mock.calls).toEqual([[true], [false], [true]]);
   });
 });
 

@@ -1,14 +1,4 @@
-const iconProps = {
-  viewBox: "0 0 24 24",
-  width: 18,
-  height: 18,
-  fill: "none",
-  stroke: "currentColor",
-  strokeWidth: 1.8,
-  strokeLinecap: "round",
-  strokeLinejoin: "round",
-  "aria-hidden": true,
-} as const;
+import { iconProps } from "../styles/icon-props";
 
 export function HouseIcon() {
   return (

@@ -1,1 +1,25 @@
-export function useSignedInServices(): void {}
+import { useEffect } from "react";
+import { useAuth } from "../auth/auth-context";
+import { useSettingsStore } from "../settings/settings-store";
+import { loadSettings } from "../settings/settings-sync";
+import { setVoiceInputEnabled, setVoiceTokenProvider } from "../voice/voice-input";
+
+// The services that run while the main frame is mounted.
+export function useSignedInServices(): void {
+  const { getToken } = useAuth();
+  const micEnabled = useSettingsStore((state) => state.micEnabled);
+
+  // Registered before capture first starts; it stays after the main frame goes.
+  useEffect(() => setVoiceTokenProvider({ getToken }), [getToken]);
+
+  // Capture follows the voice switch while the main frame is up; leaving the
+  // frame does not switch it off.
+  useEffect(() => setVoiceInputEnabled(micEnabled), [micEnabled]);
+
+  // Leaving the main frame aborts a fetch still on its way.
+  useEffect(() => {
+    const mounted = new AbortController();
+    void loadSettings(getToken, mounted.signal);
+    return () => mounted.abort();
+  }, [getToken]);
+}

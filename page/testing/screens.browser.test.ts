@@ -1,49 +1,21 @@
-import { mkdtemp, rm } from "node:fs/promises";
-import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
-import { chromium, type BrowserContext, type Page } from "playwright-core";
-import { createServer, type ViteDevServer } from "vite";
+import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { openBrowserSession, type BrowserSession } from "./browser-session";
 
 const FAILURE_TEXT =
   "設定を読み込めませんでした。SUPABASE_URL と SUPABASE_PUBLISHABLE_KEY を設定して再起動してください。";
 
-let server: ViteDevServer;
-let userDataDir: string;
-let context: BrowserContext;
+let session: BrowserSession;
 let page: Page;
 let baseUrl: string;
 
 beforeAll(async () => {
-  server = await createServer({
-    configFile: resolve("vite.config.ts"),
-    logLevel: "error",
-    server: { host: "127.0.0.1", port: 0, hmr: false },
-  });
-  await server.listen();
-  baseUrl = server.resolvedUrls!.local[0];
-  userDataDir = await mkdtemp(join(tmpdir(), "velka-chromium-"));
-  context = await chromium.launchPersistentContext(userDataDir, {
-    executablePath: "/usr/bin/chromium",
-    args: [
-      "--headless",
-      "--no-sandbox",
-      "--disable-gpu",
-      "--disable-quic",
-      "--no-first-run",
-      "--disable-background-networking",
-      "--disable-component-update",
-      "--disable-sync",
-    ],
-    viewport: { width: 960, height: 600 },
-  });
-  page = context.pages()[0] ?? (await context.newPage());
+  session = await openBrowserSession();
+  ({ page, baseUrl } = session);
 });
 
 afterAll(async () => {
-  await context?.close();
-  await server?.close();
-  if (userDataDir) await rm(userDataDir, { recursive: true, force: true });
+  await session?.close();
 });
 
 async function open(screen: string, reducedMotion: "reduce" | "no-preference", shownText: string) {
@@ -101,5 +73,56 @@ describe.each(["no-preference", "reduce"] as const)("start-up screens, reduced m
     expect(await style(".probe-animate-nelochan-breathe", "animation-name")).toBe(moving ? "nelochan-breathe" : "none");
     expect(await style(".probe-sheen", "animation-name", "::after")).toBe(moving ? "sheen-sweep" : "none");
     expect(await style(".probe-wipe-bubble", "transition-duration")).toBe(moving ? "0.4s" : "0s");
+  });
+});
+
+describe("settings screens", () => {
+  const columns = () => style("[role=radiogroup] > div", "grid-template-columns");
+  const openSettings = async (width: number) => {
+    await page.setViewportSize({ width, height: 760 });
+    await page.emulateMedia({ reducedMotion: "no-preference" });
+    await page.goto(`${baseUrl}testing/screens.html?screen=settings`);
+    await page.getByText("アカウント", { exact: true }).waitFor();
+    await page.evaluate(() => document.fonts.ready);
+  };
+
+  it("lists the characters in one column below 40rem and in two from there, the checked one in the accent", async () => {
+    await openSettings(420);
+    expect(await columns()).not.toContain(" ");
+    expect(await style("label:has(input[value=kaede])", "border-color")).toBe("rgb(31, 138, 165)");
+    expect(await style("label:has(input[value=haru])", "border-color")).toBe("rgb(224, 234, 236)");
+
+    await openSettings(960);
+    expect((await columns()).split(" ")).toHaveLength(2);
+    expect(await style("main section", "width")).toBe("576px");
+    await page.setViewportSize({ width: 960, height: 600 });
+  });
+
+  it("draws the welcome dialog over an ink backdrop at 30 percent", async () => {
+    await page.goto(`${baseUrl}testing/screens.html?screen=welcome`);
+    await page.getByText("OK、はじめる", { exact: true }).waitFor();
+    await page.evaluate(() => document.fonts.ready);
+    expect(await style("[role=dialog]", "max-width")).toBe("576px");
+    // The ink colour, mixed to 30 percent.
+    expect(await style("div:has(> [role=dialog])", "background-color")).toMatch(/^oklab\(0\.307\d* -0\.01\d* -0\.01\d* \/ 0\.3\)$/);
+  });
+});
+
+describe("voice button", () => {
+  it("draws each status in its colours", async () => {
+    await page.setViewportSize({ width: 520, height: 180 });
+    await page.goto(`${baseUrl}testing/screens.html?screen=voice`);
+    await page.getByRole("button").first().waitFor();
+    const look = (name: string) =>
+      page.getByRole("button", { name }).first().evaluate((button) => {
+        const style = getComputedStyle(button);
+        return [style.borderTopColor, style.color, style.width];
+      });
+    expect(await look("音声入力オフ (クリックでオン)")).toEqual(["rgb(209, 224, 227)", "rgb(130, 148, 154)", "44px"]);
+    expect(await look("音声入力オン: 聞き取り中 (クリックでオフ)")).toEqual(["rgb(102, 196, 214)", "rgb(31, 138, 165)", "44px"]);
+    const [errorBorder, errorInk] = await look("マイクを開始できません。権限を確認してください");
+    expect(errorBorder).toMatch(/ \/ 0\.5\)$/);
+    expect(errorInk).toBe("rgb(199, 104, 94)");
+    await page.setViewportSize({ width: 960, height: 600 });
   });
 });

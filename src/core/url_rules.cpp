@@ -31,4 +31,8 @@ bool link_click_goes_to_browser(const LinkClick& click) {
   return std::find(schemes.begin(), schemes.end(), scheme) != schemes.end();
 }
 
+bool grants_media_request(const MediaRequest& request) {
+  return request.from_packaged_page && request.audio && !request.video && !request.display;
+}
+
 }  // namespace velka

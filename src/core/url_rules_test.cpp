@@ -35,5 +35,22 @@ TEST(UrlRules, LinkClicksGoToTheBrowserOnlyWhenAskedFor) {
   for (const auto& c : cases) EXPECT_EQ(link_click_goes_to_browser(c.click), c.expected) << c.click.url;
 }
 
+TEST(UrlRules, OnlyThePackagedPageGetsTheMicrophoneAndNothingElse) {
+  struct Case {
+    const char* name;
+    MediaRequest request;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"microphone, packaged page", {true, false, false, true}, true},
+      {"microphone, another page", {true, false, false, false}, false},
+      {"camera", {false, true, false, true}, false},
+      {"microphone and camera", {true, true, false, true}, false},
+      {"screen capture", {false, false, true, true}, false},
+      {"screen capture with its sound", {true, false, true, true}, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(grants_media_request(c.request), c.expected) << c.name;
+}
+
 }  // namespace
 }  // namespace velka

@@ -16,6 +16,7 @@
 #include "velka/auth_storage/init_auth_storage.h"
 #include "velka/capture/capture_frames.h"
 #include "velka/deep_links.h"
+#include "web_context.h"
 
 namespace velka {
 
@@ -53,7 +54,7 @@ Application::Application(AppConfig config, std::vector<std::string> command_line
     }
   }
 
-  context_ = webkit_web_context_get_default();
+  context_ = create_persistent_web_context(config_.app_id);
   register_page_scheme(context_, config_.page_scheme);
   trust_devstack_certificate(context_);
   content_ = webkit_user_content_manager_new();
@@ -63,6 +64,7 @@ Application::Application(AppConfig config, std::vector<std::string> command_line
 // content manager's last reference.
 Application::~Application() {
   if (content_) g_object_unref(content_);
+  if (context_) g_object_unref(context_);
 }
 
 int Application::run() {

@@ -31,8 +31,12 @@ MainWindow::MainWindow(const AppConfig& config, WebKitWebContext* context, WebKi
     gtk_widget_set_app_paintable(GTK_WIDGET(window_), TRUE);
   }
 
+  // Spoken replies start without a click; the default policy lets only silent media play on its own.
+  g_autoptr(WebKitWebsitePolicies) policies =
+      webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
   web_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                                           content, "is-controlled-by-automation", controlled_by_automation, nullptr));
+                                           content, "is-controlled-by-automation", controlled_by_automation,
+                                           "website-policies", policies, nullptr));
   WebKitSettings* settings = webkit_web_view_get_settings(web_view_);
   webkit_settings_set_enable_media_stream(settings, TRUE);
   webkit_settings_set_enable_webaudio(settings, TRUE);
@@ -130,9 +134,19 @@ gboolean MainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* deci
   return TRUE;
 }
 
-gboolean MainWindow::on_permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
-  // The page's microphone (and camera) requests are granted by the host.
+gboolean MainWindow::on_permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer raw) {
+  auto* self = static_cast<MainWindow*>(raw);
+  bool grant = false;
   if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+    auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+    grant = grants_media_request({
+        .audio = webkit_user_media_permission_is_for_audio_device(media) != FALSE,
+        .video = webkit_user_media_permission_is_for_video_device(media) != FALSE,
+        .display = webkit_user_media_permission_is_for_display_device(media) != FALSE,
+        .from_packaged_page = self->shows_packaged_page(),
+    });
+  }
+  if (grant) {
     webkit_permission_request_allow(request);
   } else {
     webkit_permission_request_deny(request);

@@ -21,4 +21,14 @@ struct LinkClick {
 // a new window or carries Control/Shift, for web, mail and phone links.
 bool link_click_goes_to_browser(const LinkClick& click);
 
+struct MediaRequest {
+  bool audio;
+  bool video;
+  bool display;             // screen or window capture
+  bool from_packaged_page;  // the web view shows the app's own page
+};
+
+// Only the packaged page may open the microphone, and nothing else.
+bool grants_media_request(const MediaRequest& request);
+
 }  // namespace velka

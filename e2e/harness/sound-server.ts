@@ -1,0 +1,99 @@
+import { execFileSync, spawn } from "node:child_process";
+import { mkdirSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { start, waitUntil, type Running } from "./processes";
+
+export interface SpeakerRecording {
+  /** Stops listening; the loudest sample heard, 0 to 1. */
+  stop(): Promise<number>;
+}
+
+export interface SoundServer {
+  /** For the app: where its sound goes and where its microphone comes from. */
+  env: { PULSE_SERVER: string };
+  /** Recording streams open on the microphone, one line each. */
+  microphoneReaders(): string[];
+  /** Starts listening to the speakers; resolves once it hears them. */
+  recordSpeakers(): Promise<SpeakerRecording>;
+  stop(): Promise<void>;
+}
+
+// A private PulseAudio with two null sinks: the default sink takes the app's
+// playback; the second sink's monitor, remapped into a real source (WebKit
+// lists no monitor sources), is the default source, so that a test plays into
+// the app's microphone with `paplay --device=microphone_feed`.
+export async function startSoundServer(dir: string): Promise<SoundServer> {
+  mkdirSync(dir, { recursive: true });
+  const socket = join(dir, "native");
+  const config = join(dir, "server.pa");
+  writeFileSync(
+    config,
+    [
+      `load-module module-native-protocol-unix socket=${socket} auth-anonymous=1`,
+      "load-module module-null-sink sink_name=speakers",
+      "load-module module-null-sink sink_name=microphone_feed",
+      "load-module module-remap-source source_name=microphone master=microphone_feed.monitor",
+      "set-default-sink speakers",
+      "set-default-source microphone",
+      "",
+    ].join("\n"),
+  );
+  const env = { PULSE_SERVER: `unix:${socket}` };
+  const server: Running = start(
+    "pulseaudio",
+    ["-n", "--daemonize=no", "--exit-idle-time=-1", "--disable-shm=true", "-F", config, "--log-target=stderr"],
+    { ...process.env, PULSE_RUNTIME_PATH: join(dir, "runtime"), PULSE_STATE_PATH: join(dir, "state") },
+  );
+  const pactl = (...args: string[]) => execFileSync("pactl", args, { env: { ...process.env, ...env } }).toString();
+  try {
+    await waitUntil(() => {
+      if (server.child.exitCode !== null) throw new Error(`pulseaudio exited:\n${server.output()}`);
+      try {
+        return pactl("get-default-source").trim() === "microphone";
+      } catch {
+        return false;
+      }
+    }, "the sound server");
+  } catch (error) {
+    await server.stop();
+    throw error;
+  }
+  const microphoneIndex = pactl("list", "short", "sources")
+    .split("\n")
+    .find((line) => line.split("\t")[1] === "microphone")!
+    .split("\t")[0];
+  return {
+    env,
+    microphoneReaders: () =>
+      pactl("list", "short", "source-outputs")
+        .split("\n")
+        .filter((line) => line.split("\t")[1] === microphoneIndex),
+    recordSpeakers: () => recordSpeakers(env),
+    stop: () => server.stop(),
+  };
+}
+
+async function recordSpeakers(env: { PULSE_SERVER: string }): Promise<SpeakerRecording> {
+  const recorder = spawn("parec", ["--device=speakers.monitor", "--format=s16le", "--channels=1", "--rate=16000", "--raw"], {
+    env: { ...process.env, ...env },
+    stdio: ["ignore", "pipe", "inherit"],
+  });
+  const chunks: Buffer[] = [];
+  recorder.stdout.on("data", (chunk: Buffer) => chunks.push(chunk));
+  const exited = new Promise((resolve) => recorder.once("exit", resolve));
+  // A null sink sends silence while idle, so the first data means the recorder is attached.
+  await new Promise<void>((resolve, reject) => {
+    recorder.stdout.once("data", () => resolve());
+    recorder.once("exit", (code) => reject(new Error(`parec exited with ${code}`)));
+  });
+  return {
+    async stop() {
+      recorder.kill("SIGTERM");
+      await exited;
+      const pcm = Buffer.concat(chunks);
+      let peak = 0;
+      for (let offset = 0; offset + 1 < pcm.length; offset += 2) peak = Math.max(peak, Math.abs(pcm.readInt16LE(offset)));
+      return peak / 32768;
+    },
+  };
+}

@@ -1,0 +1,55 @@
+import { fetchSettings, updateSettings, type TokenGetter } from "../api";
+import { abortManualSend } from "../conversation/manual-send-slot";
+import { abortProactiveRequest } from "../proactive/proactive-request-slot";
+import { stopSpeech } from "../speech/stop-speech";
+import { useSettingsStore } from "./settings-store";
+
+/**
+ * Takes the user's backend-kept settings into the store. A failure is logged
+ * and still marks the store loaded, keeping the values it holds; an abort
+ * (the main frame went away) does nothing.
+ */
+export async function loadSettings(getToken: TokenGetter, signal: AbortSignal): Promise<void> {
+  try {
+    const settings = await fetchSettings(getToken, signal);
+    if (signal.aborted) return;
+    useSettingsStore.getState().hydrateSettings(settings);
+  } catch (error) {
+    if (signal.aborted) return;
+    console.warn("[settings] fetch failed", error);
+    useSettingsStore.getState().markLoaded();
+  }
+}
+
+// Shows the change at once and puts back the value that was current when it
+// started if the backend refuses it; the answer itself is not read.
+async function changeOptimistically<T>(
+  previous: T,
+  write: (value: T) => void,
+  value: T,
+  send: () => Promise<unknown>,
+): Promise<void> {
+  write(value);
+  try {
+    await send();
+  } catch (error) {
+    console.warn("[settings] update failed", error);
+    write(previous);
+  }
+}
+
+export function changeProactiveEnabled(getToken: TokenGetter, value: boolean): Promise<void> {
+  const { proactiveEnabled, setProactiveEnabled } = useSettingsStore.getState();
+  return changeOptimistically(proactiveEnabled, setProactiveEnabled, value, () =>
+    updateSettings(getToken, { proactiveEnabled: value }),
+  );
+}
+
+/** Aborts what was asked of, or is spoken by, the old character first. */
+export function changeCharacter(getToken: TokenGetter, id: string): Promise<void> {
+  abortManualSend();
+  abortProactiveRequest();
+  stopSpeech();
+  const { characterType, setCharacterType } = useSettingsStore.getState();
+  return changeOptimistically(characterType, setCharacterType, id, () => updateSettings(getToken, { characterType: id }));
+}

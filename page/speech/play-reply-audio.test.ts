@@ -1,0 +1,96 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { playReplyAudio } from "./play-reply-audio";
+
+// The player's events in any order and any number: the reply ends exactly
+// once. The real player and audio graph run in the browser and e2e tests.
+const AUDIO = { audioBase64: btoa("RIFF....WAVE"), audioMimeType: "" };
+
+let players: HTMLAudioElement[];
+let playResult: Promise<void>;
+
+beforeEach(() => {
+  players = [];
+  playResult = Promise.resolve();
+  vi.spyOn(HTMLMediaElement.prototype, "play").mockImplementation(function (this: HTMLMediaElement) {
+    players.push(this as HTMLAudioElement);
+    return playResult;
+  });
+  vi.spyOn(HTMLMediaElement.prototype, "pause").mockImplementation(() => undefined);
+  vi.spyOn(HTMLMediaElement.prototype, "load").mockImplementation(() => undefined);
+  URL.createObjectURL = vi.fn(() => "blob:reply");
+  URL.revokeObjectURL = vi.fn();
+});
+
+afterEach(() => vi.restoreAllMocks());
+
+function callbacks() {
+  const seen: string[] = [];
+  return {
+    seen,
+    options: {
+      onStart: () => seen.push("start"),
+      onEnd: () => seen.push("end"),
+    },
+  };
+}
+
+describe("playReplyAudio", () => {
+  it.each<[string, string[], string[]]>([
+    ["ends", ["play", "ended"], ["start", "end"]],
+    ["fails while playing", ["play", "error", "ended"], ["start", "end"]],
+    ["is aborted by the player, then ends", ["play", "abort", "ended", "error"], ["start", "end"]],
+    ["ends before it reports playing", ["ended", "play"], ["end"]],
+  ])("a reply that %s calls back once each", async (_name, events, expected) => {
+    const { seen, options } = callbacks();
+    await playReplyAudio(AUDIO, options);
+    for (const type of events) players[0].dispatchEvent(new Event(type));
+    expect(seen).toEqual(expected);
+    expect(players[0].getAttribute("src")).toBeNull();
+    expect(URL.revokeObjectURL).toHaveBeenCalledExactlyOnceWith("blob:reply");
+  });
+
+  it("plays an empty media type as WAV at the volume clamped to 0..1", async () => {
+    const blobs: Blob[] = [];
+    vi.mocked(URL.createObjectURL).mockImplementation((blob) => (blobs.push(blob as Blob), "blob:reply"));
+    await playReplyAudio(AUDIO, { volume: 1.7 });
+    expect(blobs[0].type).toBe("audio/wav");
+    expect(players[0].volume).toBe(1);
+  });
+
+  it("ends at once when stopped, and not again on the player's events", async () => {
+    const { seen, options } = callbacks();
+    const stop = new AbortController();
+    await playReplyAudio(AUDIO, { ...options, signal: stop.signal });
+    players[0].dispatchEvent(new Event("play"));
+    stop.abort();
+    expect(seen).toEqual(["start", "end"]);
+    players[0].dispatchEvent(new Event("abort"));
+    expect(seen).toEqual(["start", "end"]);
+  });
+
+  it("does nothing for a reply stopped before it began", async () => {
+    const { seen, options } = callbacks();
+    const stop = new AbortController();
+    stop.abort();
+    await playReplyAudio(AUDIO, { ...options, signal: stop.signal });
+    expect([seen, players]).toEqual([[], []]);
+  });
+
+  it("logs a refused start and ends", async () => {
+    const error = vi.spyOn(console, "error").mockImplementation(() => undefined);
+    playResult = Promise.reject(new DOMException("no", "NotAllowedError"));
+    const { seen, options } = callbacks();
+    await playReplyAudio(AUDIO, options);
+    expect(seen).toEqual(["end"]);
+    expect(error).toHaveBeenCalledExactlyOnceWith("[audio] playback failed", expect.any(DOMException));
+  });
+
+  it("logs undecodable Base64, closes the mouth and ends without playing", async () => {
+    const error = vi.spyOn(console, "error").mockImplementation(() => undefined);
+    const mouths: string[] = [];
+    const { seen, options } = callbacks();
+    await playReplyAudio({ audioBase64: "not base64!" }, { ...options, onMouth: (mouth) => mouths.push(mouth) });
+    expect([seen, mouths, players]).toEqual([["end"], ["closed"], []]);
+    expect(error).toHaveBeenCalledExactlyOnceWith("[audio] base64 decode failed", expect.anything());
+  });
+});

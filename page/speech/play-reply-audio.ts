@@ -1,0 +1,101 @@
+// Plays one reply's audio from memory and, with `onMouth`, drives the mouth
+// from its spectrum on every display frame.
+import type { ReplyAudio } from "../api/reply";
+import { decodeBase64 } from "../bridge/base64";
+import { createLipSync, type LipSync } from "./lip-sync";
+import type { MouthShape } from "./visemes";
+import { clampVolume } from "./volume";
+
+export interface PlayReplyAudioOptions {
+  /** Initial volume; not a finite number means 1. */
+  volume?: number;
+  /** Read on every display frame while the reply plays. */
+  getVolume?: () => number;
+  onStart?: () => void;
+  onEnd?: () => void;
+  /** Without it no analysis runs. */
+  onMouth?: (mouth: MouthShape) => void;
+  signal?: AbortSignal;
+}
+
+/**
+ * Resolves once playback has started or failed to start. `onEnd` comes
+ * exactly once, whatever ends the reply, unless `signal` was aborted before
+ * the call; `onStart` only when the player reports that it plays.
+ */
+export async function playReplyAudio(audio: ReplyAudio, options: PlayReplyAudioOptions): Promise<void> {
+  const { getVolume, onStart, onEnd, onMouth, signal } = options;
+  if (signal?.aborted) return;
+
+  let bytes: Uint8Array<ArrayBuffer>;
+  try {
+    bytes = decodeBase64(audio.audioBase64);
+  } catch (error) {
+    console.error("[audio] base64 decode failed", error);
+    onMouth?.("closed");
+    onEnd?.();
+    return;
+  }
+  const url = URL.createObjectURL(new Blob([bytes], { type: audio.audioMimeType || "audio/wav" }));
+  const player = new Audio(url);
+  const volume = clampVolume(options.volume);
+
+  let lipSync: LipSync | undefined;
+  let frame = 0;
+  let cleanedUp = false;
+  const cleanUp = () => {
+    if (cleanedUp) return;
+    cleanedUp = true;
+    cancelAnimationFrame(frame);
+    lipSync?.stop();
+    signal?.removeEventListener("abort", onAbort);
+    // Dropping the source makes the player let go of the in-memory file.
+    player.pause();
+    player.removeAttribute("src");
+    player.load();
+    URL.revokeObjectURL(url);
+    onMouth?.("closed");
+    onEnd?.();
+  };
+  const onAbort = () => {
+    player.pause();
+    cleanUp();
+  };
+  const nextFrame = (sync: LipSync, mouth: (shape: MouthShape) => void) => {
+    frame = requestAnimationFrame(() => {
+      if (cleanedUp) return;
+      if (getVolume) sync.setGain(getVolume());
+      mouth(sync.processFrame());
+      nextFrame(sync, mouth);
+    });
+  };
+
+  try {
+    if (onMouth) lipSync = createLipSync(player, volume);
+    else player.volume = volume;
+  } catch (error) {
+    console.error("[audio] playback failed", error);
+    cleanUp();
+    return;
+  }
+
+  player.addEventListener(
+    "play",
+    () => {
+      if (cleanedUp) return;
+      onStart?.();
+      if (lipSync && onMouth) nextFrame(lipSync, onMouth);
+    },
+    { once: true },
+  );
+  for (const type of ["ended", "error", "abort"]) player.addEventListener(type, cleanUp, { once: true });
+  signal?.addEventListener("abort", onAbort, { once: true });
+
+  try {
+    await player.play();
+  } catch (error) {
+    // A play() cut short by our own stop is a cancellation, not a failure.
+    if (!signal?.aborted) console.error("[audio] playback failed", error);
+    cleanUp();
+  }
+}

@@ -1,0 +1,34 @@
+import { abortProactiveRequest } from "../proactive/proactive-request-slot";
+import { useSettingsStore } from "../settings/settings-store";
+import { stopSpeech } from "../speech/stop-speech";
+import { startVoiceCapture } from "./start-voice-capture";
+import { createVoiceController } from "./voice-controller";
+import { voiceStatus, type VoiceStatus } from "./voice-status";
+import { useVoiceStore } from "./voice-store";
+
+const controller = createVoiceController({
+  startVoiceCapture,
+  now: () => performance.now(),
+  // The user starts speaking: the reply being spoken stops and a pending
+  // proactive request gives way. A manual send in flight is left alone.
+  onSpeechConfirmed: () => {
+    stopSpeech();
+    abortProactiveRequest();
+  },
+});
+
+export const { setVoiceTokenProvider, setVoiceInputEnabled, setUtteranceHandling } = controller;
+
+/** Switches voice input to the opposite of its current setting. */
+export function toggleVoice(): void {
+  const { micEnabled, setMicEnabled } = useSettingsStore.getState();
+  setMicEnabled(!micEnabled);
+}
+
+export function useVoiceStatus(): VoiceStatus {
+  const micEnabled = useSettingsStore((state) => state.micEnabled);
+  const failed = useVoiceStore((state) => state.failed);
+  const captureState = useVoiceStore((state) => state.captureState);
+  const transcribingCount = useVoiceStore((state) => state.transcribingCount);
+  return voiceStatus(micEnabled, { failed, captureState, transcribingCount });
+}

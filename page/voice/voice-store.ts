@@ -1,0 +1,20 @@
+import { create } from "zustand";
+import type { CaptureState } from "./engine";
+
+export interface VoiceState {
+  /** What the running engine reports. */
+  captureState: CaptureState;
+  /** Ended utterances whose transcription still runs; never below 0. */
+  transcribingCount: number;
+  /** The last start of capture failed. */
+  failed: boolean;
+  /** RMS of a recent microphone frame, at most every 100 ms; 0 after capture stops. */
+  level: number;
+}
+
+export const useVoiceStore = create<VoiceState>()(() => ({
+  captureState: "listening",
+  transcribingCount: 0,
+  failed: false,
+  level: 0,
+}));

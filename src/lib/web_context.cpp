@@ -1,0 +1,34 @@
+#include "web_context.h"
+
+#include <glib/gstdio.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+namespace velka {
+
+namespace {
+
+std::string private_dir(const char* base, const std::string& app_id) {
+  const std::string path = (std::filesystem::path(base) / app_id).string();
+  // A failure is reported but does not stop the start-up.
+  if (g_mkdir_with_parents(path.c_str(), 0700) != 0) {
+    g_printerr("[webview] cannot create %s: %s\n", path.c_str(), std::strerror(errno));
+  }
+  return path;
+}
+
+}  // namespace
+
+WebKitWebContext* create_persistent_web_context(const std::string& app_id) {
+  const std::string data = private_dir(g_get_user_data_dir(), app_id);
+  const std::string cache = private_dir(g_get_user_cache_dir(), app_id);
+  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new("base-data-directory", data.c_str(),
+                                                                      "base-cache-directory", cache.c_str(), nullptr);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+  g_object_unref(manager);
+  return context;
+}
+
+}  // namespace velka
