@@ -7,6 +7,7 @@ import { control, DEMO, LOGIN_SHOWN, MAIN_FRAME_SHOWN, quit, signInByEmail } fro
 import { installTestBrowser, type TestBrowser } from "./harness/test-browser";
 
 const SESSION_KEY = "sb-127-auth-token";
+const SIGN_OUT_SHOWN = "[...document.querySelectorAll('button')].some((b) => b.textContent.trim() === 'サインアウト')";
 const CONFIRMATION_SENT = "確認メールを送信しました。メール内のリンクを開いてください。";
 const textIs = (selector: string, expected: string) =>
   `document.querySelector(${JSON.stringify(selector)})?.textContent === ${JSON.stringify(expected)}`;
@@ -38,10 +39,6 @@ async function start(): Promise<RunningApp> {
 function storeFile(): Record<string, { encrypted: boolean; value: string }> {
   return JSON.parse(readFileSync(join(configHome, "app.velka.chat", "supabase-auth.json"), "utf8"));
 }
-
-// No sign-out control exists on the main frame yet, so the test calls the
-// auth store's signOut through the page's automation hook.
-const SIGN_OUT = "window.velkaAuth.getState().signOut()";
 
 async function storedSession(running: RunningApp): Promise<{ access_token: string; refresh_token: string; user: { email: string } }> {
   const { value } = await running.page.evaluate<string>(`window.neloChatAuthStorage.getItem("${SESSION_KEY}")`);
@@ -139,7 +136,13 @@ describe("sign-in on the real binary", () => {
     await signInByEmail(running, DEMO.email, DEMO.password);
     expect(Object.keys(storeFile())).toEqual([SESSION_KEY]);
 
-    expect(await running.page.evaluate(SIGN_OUT)).not.toHaveProperty("error");
+    // A freshly made account is welcomed first; the dialog covers the header.
+    if (await running.page.execute("return !!document.querySelector('[role=dialog]')")) {
+      await running.page.clickButton("OK、はじめる");
+    }
+    await running.page.click("header [role=tab][aria-label=Settings]");
+    await running.page.waitFor(SIGN_OUT_SHOWN);
+    await running.page.clickButton("サインアウト");
     await running.page.waitFor(LOGIN_SHOWN);
     expect(storeFile()).toEqual({});
     const logouts = await authRequests("/auth/v1/logout");

@@ -1,4 +1,3 @@
-import { exposeAuthToAutomation } from "./auth/automation-hook";
 import { installBridge } from "./bridge/install";
 import { installDragRegions } from "./bridge/drag-region";
 import { boot } from "./config/boot";
@@ -6,6 +5,5 @@ import { exposeSpeechToAutomation } from "./speech/automation-hook";
 
 installBridge();
 installDragRegions();
-exposeAuthToAutomation();
 exposeSpeechToAutomation();
 void boot();
