@@ -44,7 +44,8 @@ interface PageFrame {
 
 describe("screen capture through the page bridge", () => {
   it("resolves one JPEG frame of the window the user works in, not the app's own", async () => {
-    await showWindow(["--title", "Notes", "--colour", "3366cc", "--geometry", "500x320+300+200"]);
+    // Its program declares no process id on its window, as many X11 programs do.
+    await showWindow(["--title", "Notes", "--colour", "3366cc", "--geometry", "500x320+300+200", "--no-pid"]);
     app = await launchApp(); // shown last, so in front
 
     const before = Date.now();

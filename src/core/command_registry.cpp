@@ -1,5 +1,6 @@
 #include "velka/command_registry.h"
 
+#include <cstdint>
 #include <exception>
 #include <memory>
 
@@ -12,6 +13,8 @@ const char* type_name(ArgType type) {
       return "a string";
     case ArgType::Boolean:
       return "a boolean";
+    case ArgType::Unsigned:
+      return "a non-negative integer";
   }
   return "a value";
 }
@@ -22,6 +25,8 @@ bool has_type(const Json& value, ArgType type) {
       return value.is_string();
     case ArgType::Boolean:
       return value.is_boolean();
+    case ArgType::Unsigned:
+      return value.is_number_unsigned() || (value.is_number_integer() && value.get<std::int64_t>() >= 0);
   }
   return false;
 }

@@ -16,6 +16,8 @@
 #include "velka/auth_storage/init_auth_storage.h"
 #include "velka/capture/capture_frames.h"
 #include "velka/deep_links.h"
+#include "velka/running_executable.h"
+#include "velka/updater/updater_commands.h"
 #include "web_context.h"
 
 namespace velka {
@@ -35,6 +37,7 @@ Application::Application(AppConfig config, std::vector<std::string> command_line
     : config_(std::move(config)),
       command_line_(std::move(command_line)),
       automation_(automation),
+      executable_(running_executable_path()),
       events_([this](const std::string& event, std::uint64_t id, const Json& payload) {
         deliver_to_page(event, id, payload);
       }),
@@ -42,6 +45,7 @@ Application::Application(AppConfig config, std::vector<std::string> command_line
   register_builtin_commands(commands_);
   capture::register_capture_commands(commands_);
   register_auth_storage_commands(commands_);
+  updater::register_updater_commands(commands_);
 
   if (listen) {
     try {
@@ -94,6 +98,10 @@ std::optional<std::string> Application::setup() {
   // The auth store starts here; its failure ends the start-up.
   if (auto error = init_auth_storage(state_)) return error;
   state_.manage(std::make_shared<SavedGeometry>());
+  state_.manage(std::make_shared<updater::UpdaterService>(
+      updater::make_build_updater(executable_), [this](const std::string& event, const Json& payload) {
+        post_to_main([this, event, payload] { events_.emit(event, payload); });
+      }));
   return std::nullopt;
 }
 
@@ -127,7 +135,8 @@ void Application::restart() {
   std::vector<char*> argv;
   for (auto& arg : command_line_) argv.push_back(arg.data());
   argv.push_back(nullptr);
-  execv("/proc/self/exe", argv.data());
+  // The file as it is now: an installed update has replaced the one we run.
+  execv(executable_.c_str(), argv.data());
   fatal(std::string("restart failed: ") + std::strerror(errno));
 }
 

@@ -2,6 +2,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,6 +50,7 @@ class Application : public CommandHost {
   AppConfig config_;
   std::vector<std::string> command_line_;
   bool automation_;
+  std::filesystem::path executable_;  // the file we were started from
   int exit_status_ = 0;
 
   WorkerPool pool_{4};

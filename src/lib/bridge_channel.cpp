@@ -69,7 +69,7 @@ void BridgeChannel::dispatch(JSCValue* message, WebKitScriptMessageReply* raw_re
     respond(CommandOutcome::failure("command " + name + " refused: the calling page is not the packaged page"));
     return;
   }
-  if (is_shell_facility_name(name)) {
+  if (is_shell_facility_name(name) && !commands_.contains(name)) {
     shell_.handle(name, args, respond);
   } else {
     commands_.invoke(name, args, host_, respond);

@@ -14,7 +14,7 @@ std::vector<unsigned char> jpeg_bytes(const capture::CapturedFrame& frame) {
   return {bytes.get(), bytes.get() + size};
 }
 
-platform::RgbaImage decode_frame(const capture::CapturedFrame& frame) {
+platform::PixelImage decode_frame(const capture::CapturedFrame& frame) {
   auto jpeg = jpeg_bytes(frame);
   std::unique_ptr<void, decltype(&tjDestroy)> decompressor(tjInitDecompress(), tjDestroy);
   int width = 0;
@@ -25,13 +25,12 @@ platform::RgbaImage decode_frame(const capture::CapturedFrame& frame) {
       0) {
     throw std::runtime_error(std::string("not a JPEG: ") + tjGetErrorStr2(decompressor.get()));
   }
-  platform::RgbaImage image{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), {}};
-  image.pixels.resize(std::size_t(width) * height * 4);
-  if (tjDecompress2(decompressor.get(), jpeg.data(), jpeg.size(), image.pixels.data(), width, 0, height, TJPF_RGBA,
-                    0) != 0) {
+  std::vector<std::uint8_t> rows(std::size_t(width) * height * 4);
+  if (tjDecompress2(decompressor.get(), jpeg.data(), jpeg.size(), rows.data(), width, 0, height, TJPF_RGBX, 0) != 0) {
     throw std::runtime_error(std::string("cannot decode: ") + tjGetErrorStr2(decompressor.get()));
   }
-  return image;
+  return platform::PixelImage::of(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
+                                  platform::PixelLayout::Rgbx, std::move(rows));
 }
 
 }  // namespace velka::testing

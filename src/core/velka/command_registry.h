@@ -22,7 +22,7 @@ class CommandFailure : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-enum class ArgType { String, Boolean };
+enum class ArgType { String, Boolean, Unsigned };
 
 struct ArgSpec {
   std::string key;
