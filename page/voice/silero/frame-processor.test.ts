@@ -7,7 +7,7 @@ import { FrameProcessor } from "./frame-processor";
 function run(probabilities: number[], { stopAt }: { stopAt?: number } = {}) {
   const events: string[] = [];
   const frames = probabilities.map(() => new Float32Array(512));
-  const indexOf = new Map(frames.map((frame, i) => [frame, i]));
+  const indexOf = new Map<Float32Array, number>(frames.map((frame, i) => [frame, i]));
   let at = 0;
   const processor = new FrameProcessor({
     onFrame: () => {},
