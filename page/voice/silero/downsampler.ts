@@ -1,5 +1,7 @@
 export const TARGET_RATE = 16000;
 export const FRAME_SAMPLES = 512;
+/** The name the audio-thread downsampler registers under. */
+export const WORKLET_PROCESSOR_NAME = "vad-downsampler";
 
 /**
  * Collects input at the device's rate and yields 16 kHz frames of 512
