@@ -15,8 +15,9 @@ interface LoggedBatch {
   wav?: { sampleRate: number; channels: number; bitsPerSample: number; dataBytes: number } | null;
 }
 
-const STREAM_REQUESTS = "/requests?service=backend&path=%2Fapi%2Ftranscribe%2Fstream";
-const BATCH_REQUESTS = "/requests?service=backend&path=%2Fapi%2Ftranscribe";
+// The page's preflight requests are logged too.
+const STREAM_REQUESTS = "/requests?service=backend&method=GET&path=%2Fapi%2Ftranscribe%2Fstream";
+const BATCH_REQUESTS = "/requests?service=backend&method=POST&path=%2Fapi%2Ftranscribe";
 const BYTES_PER_SECOND = 16000 * 2;
 
 let sound: SoundServer;
