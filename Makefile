@@ -7,6 +7,10 @@ DEVSTACK_CACHE ?= $(or $(XDG_CACHE_HOME),$(HOME)/.cache)/velka-devstack
 # Builds made here trust the devstack's certificate; a product build sets
 # VELKA_DEV_TLS_CERT= (empty) and trusts nothing extra.
 export VELKA_DEV_TLS_CERT ?= $(DEVSTACK_CACHE)/cert.pem
+# ... and updates signed with a key of this machine (scripts/dev-update-key.sh).
+# Expanded when a recipe runs, so `make test` on a fresh machine makes the key
+# after `deps` has installed minisign.
+export VELKA_UPDATE_PUBKEY ?= $(shell ./scripts/dev-update-key.sh "$(DEVSTACK_CACHE)")
 
 .PHONY: setup deps build page native run test test-native test-page test-e2e bench format clean
 

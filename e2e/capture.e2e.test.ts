@@ -1,6 +1,7 @@
 import { dirname, resolve } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
 import { APP_BINARY, launchApp, type RunningApp } from "./harness/app";
+import { hostCall } from "./harness/host-call";
 import { start, waitUntil, type Running } from "./harness/processes";
 
 // A window of another process with a known size, built beside the app.
@@ -44,7 +45,8 @@ interface PageFrame {
 
 describe("screen capture through the page bridge", () => {
   it("resolves one JPEG frame of the window the user works in, not the app's own", async () => {
-    await showWindow(["--title", "Notes", "--colour", "3366cc", "--geometry", "500x320+300+200"]);
+    // Its program declares no process id on its window, as many X11 programs do.
+    await showWindow(["--title", "Notes", "--colour", "3366cc", "--geometry", "500x320+300+200", "--no-pid"]);
     app = await launchApp(); // shown last, so in front
 
     const before = Date.now();
@@ -70,7 +72,7 @@ describe("screen capture through the page bridge", () => {
     // The same unchanged window encodes to the same JPEG: the page's bytes
     // are exactly the native reply's Base64, decoded.
     const native = await app.page.evaluate<{ imageBase64: string; mimeType: string }[]>(
-      `window.webkit.messageHandlers.velka.postMessage({ cmd: "capture_frames", args: {} })`,
+      hostCall("capture_frames", {}),
     );
     expect(native.value).toHaveLength(1);
     expect(native.value![0].mimeType).toBe("image/jpeg");

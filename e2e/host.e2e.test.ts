@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { APP_BINARY, launchApp, type RunningApp } from "./harness/app";
+import { hostCall as post } from "./harness/host-call";
 import { start, waitUntil } from "./harness/processes";
 import { activateAppWindow, isViewable, whenNewWindowShows, windowPosition, xdotool } from "./harness/x11";
 
@@ -8,9 +9,6 @@ afterEach(async () => {
   await app?.close();
   app = undefined;
 });
-
-const post = (cmd: string, args: unknown) =>
-  `window.webkit.messageHandlers.velka.postMessage(${JSON.stringify({ cmd, args })})`;
 
 describe("native host", () => {
   it("serves the packaged page and answers the bridge", async () => {
@@ -33,7 +31,7 @@ describe("native host", () => {
   it("rejects unknown commands, bad arguments and non-https URLs with the shell's text", async () => {
     app = await launchApp();
     const unknown = await app.page.evaluate(post("no_such_command", {}));
-    expect(unknown.error).toEqual({ message: "command no_such_command not found", name: "Error" });
+    expect(unknown.error).toBe("command no_such_command not found");
 
     const mistyped = await app.page.evaluate("window.neloChatAuthStorage.getItem(42)");
     expect(mistyped.error).toBe("command auth_storage_get: argument `key` must be a string");
@@ -42,10 +40,10 @@ describe("native host", () => {
     expect(missing.error).toBeDefined();
 
     const plainHttp = await app.page.evaluate(post("shell:opener.open_url", { url: "http://127.0.0.1/" }));
-    expect(plainHttp.error).toMatchObject({ message: expect.stringContaining("only https URLs") });
+    expect(plainHttp.error).toEqual(expect.stringContaining("only https URLs"));
 
     const notPermitted = await app.page.evaluate(post("shell:process.exit", {}));
-    expect(notPermitted.error).toMatchObject({ message: "shell:process.exit not allowed" });
+    expect(notPermitted.error).toBe("command shell:process.exit not found");
   });
 
   it("keeps the window on the packaged page", async () => {
@@ -125,7 +123,7 @@ describe("native popup menu", () => {
     const popup = () =>
       app!.page.execute(`
         window.__chosen = undefined;
-        ${post("shell:menu.popup", { items })}.then((id) => { window.__chosen = id; }, (e) => { window.__chosen = "error:" + e.message; });
+        ${post("shell:menu.popup", { items })}.then((id) => { window.__chosen = id; }, (e) => { window.__chosen = "error:" + e; });
         return null;`);
     await whenNewWindowShows(popup);
     xdotool("key", "Down", "Down", "Return");

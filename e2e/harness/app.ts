@@ -13,9 +13,11 @@ export interface RunningApp {
 
 // Starts the real binary with --automation and attaches WebKitWebDriver to it,
 // so tests own the app's process and can read its exit status.
-export async function launchApp(options: { args?: string[]; env?: NodeJS.ProcessEnv } = {}): Promise<RunningApp> {
+export async function launchApp(
+  options: { args?: string[]; env?: NodeJS.ProcessEnv; binary?: string } = {},
+): Promise<RunningApp> {
   const inspectorPort = await freePort();
-  const app = start(APP_BINARY, ["--automation", ...(options.args ?? [])], {
+  const app = start(options.binary ?? APP_BINARY, ["--automation", ...(options.args ?? [])], {
     ...process.env,
     ...options.env,
     WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspectorPort}`,

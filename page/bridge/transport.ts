@@ -1,11 +1,12 @@
-// The page's only way to the host: one message handler that answers with the
-// result or rejects; rejections reach callers as plain strings.
+// The page's only way to the host. The host's message handler is visible only
+// to a relay script that the host runs beside the page's top document; the
+// page asks it by DOM events and each call settles once, with the result or
+// a rejection that is a plain string.
+//   "velka:call"  detail: JSON text { id, cmd, args }  (the relay cancels it when it takes the call)
+//   "velka:reply" detail: JSON text { id, ok: true, value } or { id, ok: false, error }
 
-type ShellMessage = { cmd: string; args: Record<string, unknown> };
-
-interface HostHandler {
-  postMessage(message: ShellMessage): Promise<unknown>;
-}
+export const CALL_EVENT = "velka:call";
+export const REPLY_EVENT = "velka:reply";
 
 interface ShellDelivery {
   event: string;
@@ -13,9 +14,15 @@ interface ShellDelivery {
   payload: unknown;
 }
 
+interface Reply {
+  id: number;
+  ok: boolean;
+  value?: unknown;
+  error?: string;
+}
+
 declare global {
   interface Window {
-    webkit?: { messageHandlers?: { velka?: HostHandler } };
     __velkaShell?: { deliver(delivery: ShellDelivery): void };
   }
 }
@@ -26,14 +33,37 @@ function rejectionText(error: unknown): string {
   return String(error);
 }
 
-export async function invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
-  const handler = window.webkit?.messageHandlers?.velka;
-  if (!handler) throw "the native host is not available";
-  try {
-    return (await handler.postMessage({ cmd, args })) as T;
-  } catch (error) {
-    throw rejectionText(error);
-  }
+const pending = new Map<number, { resolve(value: unknown): void; reject(reason: string): void }>();
+let nextCallId = 1;
+
+document.addEventListener(REPLY_EVENT, (event) => {
+  const detail = (event as CustomEvent<unknown>).detail;
+  if (typeof detail !== "string") return;
+  const reply = JSON.parse(detail) as Reply;
+  const call = pending.get(reply.id);
+  if (!call) return;
+  pending.delete(reply.id);
+  if (reply.ok) call.resolve(reply.value ?? null);
+  else call.reject(rejectionText(reply.error));
+});
+
+export function invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
+  return new Promise<T>((resolve, reject) => {
+    const id = nextCallId++;
+    let request: string;
+    try {
+      request = JSON.stringify({ id, cmd, args });
+    } catch (error) {
+      reject(rejectionText(error));
+      return;
+    }
+    pending.set(id, { resolve: resolve as (value: unknown) => void, reject });
+    const call = new CustomEvent(CALL_EVENT, { detail: request, cancelable: true });
+    if (document.dispatchEvent(call)) {
+      pending.delete(id);
+      reject("the native host is not available");
+    }
+  });
 }
 
 type EventHandler = (payload: unknown) => void;

@@ -53,14 +53,14 @@ beforeEach(() => {
   vi.resetModules();
   mockAuthProvider();
   document.body.innerHTML = '<div id="root"></div>';
-  window.webkit = { messageHandlers: { velka: { postMessage: hostCall } } };
+  document.addEventListener("velka:call", hostCall);
 });
 
 afterEach(() => {
   act(() => root?.unmount());
   root = null;
   delete window.neloChat;
-  delete window.webkit;
+  document.removeEventListener("velka:call", hostCall);
   vi.restoreAllMocks();
   hostCall.mockReset();
 });

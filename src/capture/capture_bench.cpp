@@ -15,25 +15,31 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "child_window.h"
+#include "colour_probe.h"
 #include "decoded_frame.h"
+#include "test_window.h"
 #include "velka/capture/capture_frames.h"
+#include "velka/platform/x11/desktop_pool.h"
 #include "velka/platform/x11/x11_screen_capture.h"
 
 extern char** environ;
 
 namespace {
 
-using velka::platform::RgbaImage;
+using velka::platform::PixelImage;
 using velka::platform::x11::Connection;
+using velka::platform::x11::DesktopPool;
 using velka::platform::x11::X11ScreenCapture;
 
-constexpr int kRuns = 8;
+constexpr int kRuns = 15;
 
 // A helper program, quiet, ended by its pid.
 class Process {
@@ -101,64 +107,127 @@ class PrivateSession {
   std::unique_ptr<Process> compositor_;
 };
 
-double median_ms(const std::function<void()>& work) {
-  work();  // warm-up
-  std::vector<double> times;
-  for (int i = 0; i < kRuns; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-  }
-  std::ranges::sort(times);
-  return times[times.size() / 2];
+double ms_of(const std::function<void()>& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-void plain_encode(const RgbaImage& image) {
+struct Runs {
+  std::vector<double> ms;
+  double median() {
+    std::ranges::sort(ms);
+    return ms[ms.size() / 2];
+  }
+  double best() { return std::ranges::min(ms); }
+};
+
+// Tight RGBX rows of the image: the layout the plain encode reads, at the
+// same cost as the others.
+std::vector<unsigned char> rgbx_rows(const PixelImage& image) {
+  const auto offsets = velka::platform::channel_offsets(image.layout);
+  std::vector<unsigned char> rows;
+  rows.reserve(std::size_t{image.width} * image.height * 4);
+  for (std::uint32_t y = 0; y < image.height; ++y) {
+    for (std::uint32_t x = 0; x < image.width; ++x) {
+      const auto* pixel = image.pixel(x, y);
+      rows.insert(rows.end(), {pixel[offsets.red], pixel[offsets.green], pixel[offsets.blue], 0});
+    }
+  }
+  return rows;
+}
+
+void plain_encode(const std::vector<unsigned char>& rgbx, const PixelImage& image) {
   tjhandle handle = tjInitCompress();
   unsigned char* jpeg = nullptr;
   unsigned long size = 0;
-  tjCompress2(handle, image.pixels.data(), int(image.width), 0, int(image.height), TJPF_RGBX, &jpeg, &size, TJSAMP_420,
-              75, 0);
+  tjCompress2(handle, rgbx.data(), int(image.width), 0, int(image.height), TJPF_RGBX, &jpeg, &size, TJSAMP_420, 75, 0);
   tjFree(jpeg);
   tjDestroy(handle);
 }
 
-void report(const char* target, const RgbaImage& pixels) {
+void report(const char* target, const PixelImage& pixels) {
+  DesktopPool desktops;
   nlohmann::json reply;
-  const double capture = median_ms([&] { reply = velka::capture::capture_frames(); });
-  const double encode = median_ms([&] { plain_encode(pixels); });
+  const auto capture = [&] { reply = velka::capture::capture_frames(desktops); };
+  const auto rgbx = rgbx_rows(pixels);
+  const auto encode = [&] { plain_encode(rgbx, pixels); };
+  // Alternating runs, so a busy machine slows both alike.
+  const double first_capture = ms_of(capture);
+  ms_of(encode);
+  Runs captures;
+  Runs encodes;
+  for (int i = 0; i < kRuns; ++i) {
+    captures.ms.push_back(ms_of(capture));
+    encodes.ms.push_back(ms_of(encode));
+  }
   const velka::capture::CapturedFrame frame{reply.at(0).at("imageBase64"), reply.at(0).at("mimeType")};
-  const RgbaImage decoded = velka::testing::decode_frame(frame);
-  std::printf("  %-8s frame %ux%u, %6.0f KiB JPEG | capture_frames %7.1f ms | plain encode %7.1f ms | ratio %.2f\n",
-              target, decoded.width, decoded.height, velka::testing::jpeg_bytes(frame).size() / 1024.0, capture, encode,
-              capture / encode);
+  const PixelImage decoded = velka::testing::decode_frame(frame);
+  std::printf(
+      "  %-7s %ux%u, %5.0f KiB JPEG | capture_frames median %6.1f ms, best %6.1f, first call %6.1f | "
+      "plain encode median %6.1f ms, best %6.1f | ratio median %.2f, best %.2f\n",
+      target, decoded.width, decoded.height, velka::testing::jpeg_bytes(frame).size() / 1024.0, captures.median(),
+      captures.best(), first_capture, encodes.median(), encodes.best(), captures.median() / encodes.median(),
+      captures.best() / encodes.best());
 }
 
-void bench(unsigned width, unsigned height) {
+// Whether the display shows the busy pattern rather than a plain colour
+// (the root's grey, or black).
+bool shows_the_pattern(const PixelImage& image) {
+  std::set<std::uint32_t> colours;
+  for (std::uint32_t y = 0; y < image.height; y += image.height / 8) {
+    for (std::uint32_t x = 0; x < image.width; x += image.width / 8)
+      colours.insert(velka::testing::colour_at(image, x, y));
+  }
+  return colours.size() >= 32;
+}
+
+// The display's pixels once the compositing manager has painted our window
+// across it and kept it so for a moment; none when it does not within a few
+// seconds.
+std::optional<PixelImage> painted_display(X11ScreenCapture& screen) {
+  const auto display = screen.displays().at(0);
+  int painted_in_a_row = 0;
+  for (int i = 0; i < 50; ++i) {
+    PixelImage image = screen.capture_display(display);
+    painted_in_a_row = shows_the_pattern(image) ? painted_in_a_row + 1 : 0;
+    if (painted_in_a_row == 4) return image;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return std::nullopt;
+}
+
+void bench_window(unsigned width, unsigned height) {
   PrivateSession session(width, height);
-  std::printf("%ux%u screen\n", width, height);
   const std::string geometry = std::to_string(width) + "x" + std::to_string(height) + "+0+0";
-  {
-    velka::testing::ChildWindow window({"--title", "Bench", "--pattern", "--undecorated", "--geometry", geometry});
-    auto connection = Connection::open();
-    report("window", X11ScreenCapture(connection).capture_window(window.id()));
-  }
-  {
-    // Above the normal level, so it is not chosen and the display is captured.
-    velka::testing::ChildWindow window(
-        {"--title", "Bench", "--pattern", "--undecorated", "--above", "--geometry", geometry});
-    auto connection = Connection::open();
-    X11ScreenCapture screen(connection);
-    report("display", screen.capture_display(screen.displays().at(0)));
-  }
+  velka::testing::ChildWindow window({"--title", "Bench", "--pattern", "--undecorated", "--geometry", geometry});
+  auto connection = Connection::open();
+  report("window", X11ScreenCapture(connection).capture_window(window.id()));
+}
+
+// In a session of its own: after a window closed, the compositing manager
+// now and then leaves the next one unpainted.
+void bench_display(unsigned width, unsigned height) {
+  PrivateSession session(width, height);
+  // Our own window, so it is not chosen and the display is captured with it.
+  velka::testing::TestWindow window(
+      {.title = "Bench", .pattern = true, .width = width, .height = height, .undecorated = true});
+  auto connection = Connection::open();
+  X11ScreenCapture screen(connection);
+  auto pixels = painted_display(screen);
+  if (!pixels) throw std::runtime_error("the display never showed the window");
+  report("display", *pixels);
 }
 
 }  // namespace
 
 int main() {
   try {
-    bench(1920, 1080);
-    bench(3840, 2160);
+    for (auto [width, height] : {std::pair{1920u, 1080u}, std::pair{3840u, 2160u}}) {
+      std::printf("%ux%u screen\n", width, height);
+      bench_window(width, height);
+      bench_display(width, height);
+    }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "capture_bench: %s\n", e.what());
     return 1;

@@ -11,11 +11,11 @@
 namespace velka::capture {
 namespace {
 
-using platform::RgbaImage;
+using platform::PixelImage;
 
 // The window's pixels, or none when the display should be captured instead.
-std::optional<RgbaImage> usable_window_image(std::uint32_t window, platform::ScreenCapture& screen) {
-  RgbaImage image;
+std::optional<PixelImage> usable_window_image(std::uint32_t window, platform::ScreenCapture& screen) {
+  PixelImage image;
   try {
     const auto capturable = screen.capturable_windows();
     if (std::ranges::find(capturable, window) == capturable.end()) return std::nullopt;
@@ -27,7 +27,7 @@ std::optional<RgbaImage> usable_window_image(std::uint32_t window, platform::Scr
   return image;
 }
 
-RgbaImage primary_display_image(platform::ScreenCapture& screen) {
+PixelImage primary_display_image(platform::ScreenCapture& screen) {
   const auto displays = screen.displays();
   if (displays.empty()) throw std::runtime_error("no monitor found");
   auto primary = std::ranges::find_if(displays, &platform::DisplayInfo::primary);

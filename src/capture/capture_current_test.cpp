@@ -13,7 +13,7 @@ namespace velka::capture {
 namespace {
 
 using platform::DisplayInfo;
-using platform::RgbaImage;
+using platform::PixelImage;
 using testing::FakeScreenCapture;
 using testing::FakeWindowServer;
 
@@ -40,7 +40,7 @@ struct Desktop {
     const auto frames = capture_current(kOwnPid, windows, screen);
     EXPECT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames.at(0).mime_type, "image/jpeg");
-    const RgbaImage image = testing::decode_frame(frames.at(0));
+    const PixelImage image = testing::decode_frame(frames.at(0));
     return {image.width, image.height};
   }
 
@@ -135,7 +135,7 @@ TEST(CaptureCurrentTest, FailsWithTheTextOfWhatWentWrong) {
        "empty capture image"},
       // An empty window image has no samples, so it is not dark and reaches
       // the encoder: no fallback.
-      {"empty window image", [](Desktop& d) { d.screen.window_images[kTarget] = RgbaImage{}; }, "empty capture image"},
+      {"empty window image", [](Desktop& d) { d.screen.window_images[kTarget] = PixelImage{}; }, "empty capture image"},
   };
   for (const auto& c : cases) {
     Desktop desktop;

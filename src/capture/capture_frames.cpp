@@ -2,27 +2,31 @@
 
 #include <unistd.h>
 
+#include <memory>
+
 #include "velka/capture/capture_current.h"
-#include "velka/platform/x11/connection.h"
-#include "velka/platform/x11/ewmh_window_server.h"
-#include "velka/platform/x11/x11_screen_capture.h"
 
 namespace velka::capture {
 
-nlohmann::json capture_frames() {
-  // A connection of its own, so captures on other workers share nothing.
-  auto connection = platform::x11::Connection::open();
-  platform::x11::EwmhWindowServer windows(connection);
-  platform::x11::X11ScreenCapture screen(connection);
-  return capture_current(getpid(), windows, screen);
+nlohmann::json capture_frames(platform::x11::DesktopPool& desktops) {
+  // A desktop of its own for this call, so captures on other workers
+  // share nothing; the window list is read afresh each time.
+  auto desktop = desktops.take();
+  nlohmann::json reply = nlohmann::json::array();
+  for (CapturedFrame& frame : capture_current(getpid(), desktop->windows, desktop->screen)) {
+    reply.push_back(std::move(frame));
+  }
+  return reply;
 }
 
 void register_capture_commands(CommandRegistry& registry) {
+  // Jobs hold the handler, so the pool lives as long as the last capture.
+  auto desktops = std::make_shared<platform::x11::DesktopPool>();
   registry.add(CommandDef{
       .name = "capture_frames",
       .shell_values = {},
       .args = {},
-      .run = BlockingHandler([](const Json&, AppState&) { return capture_frames(); }),
+      .run = BlockingHandler([desktops](const Json&, AppState&) { return capture_frames(*desktops); }),
   });
 }
 

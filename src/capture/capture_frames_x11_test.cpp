@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -21,7 +22,7 @@
 namespace velka::capture {
 namespace {
 
-using platform::RgbaImage;
+using platform::PixelImage;
 using testing::ChildWindow;
 using testing::colour_at;
 using testing::near_colour;
@@ -35,17 +36,15 @@ using Host = velka::testing::FakeCommandHost;
 
 class CaptureFramesTest : public velka::testing::X11SessionTest {
  protected:
+  CaptureFramesTest() { register_capture_commands(registry_); }
+
   // Starts `calls` captures at once through the command registry, as the
   // page's calls arrive, and waits for their replies.
   std::vector<CommandOutcome> capture_concurrently(int calls) {
-    WorkerPool pool(4);
-    CommandRegistry registry([&](std::function<void()> job) { pool.submit(std::move(job)); },
-                             [](std::function<void()> reply) { reply(); });
-    register_capture_commands(registry);
     std::vector<std::promise<CommandOutcome>> replies(calls);
     for (auto& reply : replies) {
-      registry.invoke("capture_frames", nullptr, host_,
-                      [&reply](CommandOutcome outcome) { reply.set_value(std::move(outcome)); });
+      registry_.invoke("capture_frames", nullptr, host_,
+                       [&reply](CommandOutcome outcome) { reply.set_value(std::move(outcome)); });
     }
     std::vector<CommandOutcome> outcomes;
     for (auto& reply : replies) outcomes.push_back(reply.get_future().get());
@@ -53,7 +52,7 @@ class CaptureFramesTest : public velka::testing::X11SessionTest {
   }
 
   // The one frame of a successful reply, decoded.
-  static RgbaImage only_frame(const CommandOutcome& outcome) {
+  static PixelImage only_frame(const CommandOutcome& outcome) {
     EXPECT_TRUE(outcome.ok) << outcome.error;
     EXPECT_TRUE(outcome.value.is_array() && outcome.value.size() == 1) << outcome.value.dump().substr(0, 200);
     const auto& frame = outcome.value.at(0);
@@ -73,27 +72,68 @@ class CaptureFramesTest : public velka::testing::X11SessionTest {
   }
 
   Host host_;
+  WorkerPool workers_{4};
+  CommandRegistry registry_{[this](std::function<void()> job) { workers_.submit(std::move(job)); },
+                            [](std::function<void()> reply) { reply(); }};
 };
 
+// Many programs never set _NET_WM_PID: their windows are still told apart
+// from ours by the process the X server knows for their connection.
 TEST_F(CaptureFramesTest, CapturesTheFrontmostOtherApplicationsWindowAndNotOurOwn) {
-  ChildWindow behind({"--title", "Draft", "--colour", "2e8b57", "--geometry", "640x400+60+60"});
-  ChildWindow worked_in({"--title", "Notes", "--colour", "3366cc", "--geometry", "500x320+400+300"});
-  // Ours, in front and covering part of the window worked in.
-  TestWindow own({.title = "Velka Chat", .colour = kRed, .x = 450, .y = 350, .width = 420, .height = 300});
+  for (bool declare_pid : {true, false}) {
+    SCOPED_TRACE(declare_pid ? "windows declare their process" : "no window declares its process");
+    const std::vector<std::string> pid_option =
+        declare_pid ? std::vector<std::string>{} : std::vector<std::string>{"--no-pid"};
+    const auto child = [&](std::vector<std::string> arguments) {
+      arguments.insert(arguments.end(), pid_option.begin(), pid_option.end());
+      return std::make_unique<ChildWindow>(arguments);
+    };
+    auto behind = child({"--title", "Draft", "--colour", "2e8b57", "--geometry", "640x400+60+60"});
+    auto worked_in = child({"--title", "Notes", "--colour", "3366cc", "--geometry", "500x320+400+300"});
+    // Ours, in front and covering part of the window worked in.
+    TestWindow own({.title = "Velka Chat",
+                    .colour = kRed,
+                    .x = 450,
+                    .y = 350,
+                    .width = 420,
+                    .height = 300,
+                    .declare_pid = declare_pid});
 
-  for (const auto& outcome : capture_concurrently(2)) {
-    const RgbaImage image = only_frame(outcome);
-    ASSERT_EQ(image.width, 500u);
-    ASSERT_EQ(image.height, 320u);
-    EXPECT_TRUE(near_colour(colour_at(image, 10, 10), kBlue, kJpegTolerance));
-    if (!compositing()) continue;  // without one, the server only has what is on screen
-    for (std::uint32_t y = 4; y < image.height; y += 16) {
-      for (std::uint32_t x = 4; x < image.width; x += 16) {
-        ASSERT_TRUE(near_colour(colour_at(image, x, y), kBlue, kJpegTolerance))
-            << std::hex << colour_at(image, x, y) << " at " << std::dec << x << "," << y;
-      }
+    for (const auto& outcome : capture_concurrently(2)) {
+      const PixelImage image = only_frame(outcome);
+      ASSERT_EQ(image.width, 500u);
+      ASSERT_EQ(image.height, 320u);
+      EXPECT_TRUE(near_colour(colour_at(image, 10, 10), kBlue, kJpegTolerance));
     }
   }
+}
+
+TEST_F(CaptureFramesTest, WindowImageLeavesOutOurWindowThatCoversIt) {
+  if (!compositing()) GTEST_SKIP() << "without a compositing manager the server only has what is on screen";
+  ChildWindow worked_in({"--title", "Notes", "--colour", "3366cc", "--geometry", "500x320+400+300"});
+  TestWindow own({.title = "Velka Chat", .colour = kRed, .x = 450, .y = 350, .width = 420, .height = 300});
+
+  const PixelImage image = only_frame(capture_concurrently(1).at(0));
+  ASSERT_EQ(image.width, 500u);
+  ASSERT_EQ(image.height, 320u);
+  for (std::uint32_t y = 4; y < image.height; y += 16) {
+    for (std::uint32_t x = 4; x < image.width; x += 16) {
+      ASSERT_TRUE(near_colour(colour_at(image, x, y), kBlue, kJpegTolerance))
+          << std::hex << colour_at(image, x, y) << " at " << std::dec << x << "," << y;
+    }
+  }
+}
+
+// Captures reuse their X connection: the next one still reads the windows
+// and pixels shown now.
+TEST_F(CaptureFramesTest, ALaterCaptureSeesWhatChangedSince) {
+  ChildWindow first({"--title", "Notes", "--colour", "3366cc", "--geometry", "500x320+100+100"});
+  EXPECT_EQ(only_frame(capture_concurrently(1).at(0)).width, 500u);
+
+  ChildWindow second({"--title", "Sheet", "--colour", "cc2200", "--geometry", "600x380+200+200"});
+  const PixelImage image = only_frame(capture_concurrently(1).at(0));
+  EXPECT_EQ(image.width, 600u);
+  EXPECT_TRUE(near_colour(colour_at(image, 10, 10), kRed, kJpegTolerance));
 }
 
 TEST_F(CaptureFramesTest, BlackWindowFallsBackToTheDisplayWithOurWindowInIt) {
@@ -102,7 +142,7 @@ TEST_F(CaptureFramesTest, BlackWindowFallsBackToTheDisplayWithOurWindowInIt) {
   const auto [x, y] = own.screen_origin();
   wait_until_screen_shows(kRed, x + 150, y + 100);
 
-  const RgbaImage image = only_frame(capture_concurrently(1).at(0));
+  const PixelImage image = only_frame(capture_concurrently(1).at(0));
   const int screen = DefaultScreen(connection().display());
   EXPECT_EQ(image.width, static_cast<std::uint32_t>(DisplayWidth(connection().display(), screen)));
   EXPECT_EQ(image.height, static_cast<std::uint32_t>(DisplayHeight(connection().display(), screen)));
@@ -139,7 +179,8 @@ TEST(CaptureFramesSessionTest, FailsWithAClearTextOutsideAnX11Session) {
     c.display ? setenv("DISPLAY", c.display, 1) : unsetenv("DISPLAY");
     unsetenv("XDG_SESSION_TYPE");
     try {
-      capture_frames();
+      platform::x11::DesktopPool desktops;
+      capture_frames(desktops);
       ADD_FAILURE() << "captured without an X11 session";
     } catch (const std::exception& e) {
       EXPECT_EQ(e.what(), c.text);

@@ -13,10 +13,6 @@ int hex_value(char c) {
   return -1;
 }
 
-bool ends_with(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
 }  // namespace
 
 std::string percent_decode(std::string_view text) {
@@ -42,6 +38,8 @@ std::optional<std::string> resolve_asset(std::string_view requested_path,
   std::string_view trimmed = requested_path;
   if (!trimmed.empty() && trimmed.back() == '/') trimmed.remove_suffix(1);
   std::string path = percent_decode(trimmed);
+  // "index.html%00.js" must not serve index.html under a script's name.
+  if (path.find('\0') != std::string::npos) return std::nullopt;
   if (path.empty()) {
     path = "index.html";
   } else if (path.front() == '/') {
@@ -77,7 +75,7 @@ std::string mime_type_for(std::string_view file_name) {
       {".onnx", "application/octet-stream"},
   }};
   for (const auto& [suffix, type] : table) {
-    if (ends_with(file_name, suffix)) return std::string(type);
+    if (file_name.ends_with(suffix)) return std::string(type);
   }
   return "application/octet-stream";
 }

@@ -40,6 +40,13 @@ TEST(AssetLookup, FailsOnlyWithoutIndex) {
   EXPECT_EQ(resolve_asset("/settings", nothing), std::nullopt);
 }
 
+TEST(AssetLookup, RefusesADecodedNul) {
+  auto all = [](const std::string&) { return true; };
+  EXPECT_EQ(resolve_asset("/index.html%00.js", all), std::nullopt);
+  EXPECT_EQ(resolve_asset("/%00", all), std::nullopt);
+  EXPECT_EQ(resolve_asset("/index.html%2500.js", all), "index.html%00.js");
+}
+
 TEST(AssetLookup, MimeTypesByName) {
   EXPECT_EQ(mime_type_for("index.html"), "text/html");
   EXPECT_EQ(mime_type_for("assets/index-abc.js"), "text/javascript");

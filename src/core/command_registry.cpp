@@ -1,7 +1,9 @@
 #include "velka/command_registry.h"
 
+#include <cstdint>
 #include <exception>
 #include <memory>
+#include <utility>
 
 namespace velka {
 namespace {
@@ -12,6 +14,10 @@ const char* type_name(ArgType type) {
       return "a string";
     case ArgType::Boolean:
       return "a boolean";
+    case ArgType::UnsignedInteger:
+      return "a non-negative integer";
+    case ArgType::Array:
+      return "an array";
   }
   return "a value";
 }
@@ -22,6 +28,10 @@ bool has_type(const Json& value, ArgType type) {
       return value.is_string();
     case ArgType::Boolean:
       return value.is_boolean();
+    case ArgType::UnsignedInteger:
+      return value.is_number_unsigned() || (value.is_number_integer() && value.get<std::int64_t>() >= 0);
+    case ArgType::Array:
+      return value.is_array();
   }
   return false;
 }
@@ -38,7 +48,15 @@ std::string text_of_current_exception() {
 
 }  // namespace
 
-std::string unknown_command_text(const std::string& name) { return "command " + name + " not found"; }
+std::string excerpt(std::string_view text, std::size_t limit) {
+  if (text.size() <= limit) return std::string(text);
+  std::size_t end = limit;
+  // Step back over UTF-8 continuation bytes so no character is split.
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return std::string(text.substr(0, end)) + "…";
+}
+
+std::string unknown_command_text(std::string_view name) { return "command " + excerpt(name) + " not found"; }
 
 CommandRegistry::CommandRegistry(WorkerSubmit submit, MainPost post)
     : submit_(std::move(submit)), post_(std::move(post)) {}
@@ -94,6 +112,22 @@ void CommandRegistry::invoke(const std::string& name, const Json& args, CommandH
       outcome = CommandOutcome::failure(text_of_current_exception());
     }
     reply(std::move(outcome));
+    return;
+  }
+
+  if (const auto* async = std::get_if<AsyncHandler>(&def.run)) {
+    // The first answer wins; a throw after answering is dropped.
+    auto answered = std::make_shared<bool>(false);
+    ReplyFn once = [answered, reply = std::move(reply)](CommandOutcome outcome) {
+      if (std::exchange(*answered, true)) return;
+      reply(std::move(outcome));
+    };
+    Invocation invocation{args, host};
+    try {
+      (*async)(invocation, once);
+    } catch (...) {
+      once(CommandOutcome::failure(text_of_current_exception()));
+    }
     return;
   }
 

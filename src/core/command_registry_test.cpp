@@ -96,6 +96,40 @@ TEST_F(RegistryTest, RunsValidSyncCallAndTurnsExceptionsIntoRejections) {
   EXPECT_EQ(failed.error, "nope");
 }
 
+TEST_F(RegistryTest, AsyncCommandRepliesOnceAndThrowsBecomeRejections) {
+  ReplyFn later;
+  registry.add({"later", {}, {}, AsyncHandler([&](Invocation&, ReplyFn reply) { later = std::move(reply); })});
+  registry.add({"throws_first", {}, {}, AsyncHandler([](Invocation&, ReplyFn) { (void)Json(1).get<std::string>(); })});
+  registry.add({"throws_after", {}, {}, AsyncHandler([](Invocation&, ReplyFn reply) {
+                  reply(CommandOutcome::success(1));
+                  throw std::runtime_error("late");
+                })});
+  std::vector<CommandOutcome> replies;
+  auto record = [&](CommandOutcome o) { replies.push_back(std::move(o)); };
+  registry.invoke("later", Json::object(), host, record);
+  EXPECT_TRUE(replies.empty());
+  later(CommandOutcome::success("done"));
+  later(CommandOutcome::success("again"));
+  registry.invoke("throws_first", Json::object(), host, record);
+  registry.invoke("throws_after", Json::object(), host, record);
+  ASSERT_EQ(replies.size(), 3u);
+  EXPECT_EQ(replies[0].value, "done");
+  EXPECT_FALSE(replies[1].ok);
+  EXPECT_NE(replies[1].error.find("type must be string"), std::string::npos);
+  EXPECT_TRUE(replies[2].ok);
+}
+
+TEST_F(RegistryTest, ErrorTextsQuoteABoundedExcerptOfPageInput) {
+  const std::string huge(10 * 1024 * 1024, 'x');
+  auto outcome = call(huge, Json::object());
+  EXPECT_LT(outcome.error.size(), 300u);
+  EXPECT_TRUE(outcome.error.ends_with("… not found"));
+  // A cut never splits a character.
+  EXPECT_EQ(excerpt("ab\u3042c", 3), "ab…");
+  EXPECT_EQ(excerpt("ab\u3042c", 5), "ab\u3042…");
+  EXPECT_EQ(excerpt("short", 200), "short");
+}
+
 TEST_F(RegistryTest, BlockingCommandRunsOnWorkerAndRepliesOnMain) {
   registry.add({"slow", {}, {}, BlockingHandler([](const Json&, AppState&) -> Json { return Json::array({1}); })});
   registry.add({"crash", {}, {}, BlockingHandler([](const Json&, AppState&) -> Json {

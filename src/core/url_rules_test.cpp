@@ -5,15 +5,46 @@
 namespace velka {
 namespace {
 
-TEST(UrlRules, OpenerTakesOnlyHttps) {
-  EXPECT_TRUE(opener_permits("https://127.0.0.1:54321/auth/v1/authorize?provider=google"));
-  EXPECT_TRUE(opener_permits("HTTPS://example.test/"));
-  EXPECT_FALSE(opener_permits("http://example.test/"));
-  EXPECT_FALSE(opener_permits("mailto:someone@example.test"));
-  EXPECT_FALSE(opener_permits("file:///etc/passwd"));
-  EXPECT_FALSE(opener_permits("https:relative"));
-  EXPECT_FALSE(opener_permits("https://"));
-  EXPECT_FALSE(opener_permits(""));
+TEST(UrlRules, OpenerTakesOnlyHttpsWithAHostAndNoControlCharacters) {
+  struct Case {
+    std::string url;
+    bool permitted;
+  };
+  const Case cases[] = {
+      {"https://127.0.0.1:54321/auth/v1/authorize?provider=google", true},
+      {"HTTPS://example.test/", true},
+      {"https://example.test", true},
+      {"http://example.test/", false},
+      {"mailto:someone@example.test", false},
+      {"file:///etc/passwd", false},
+      {"https:relative", false},
+      {"https:///no-host", false},
+      {"https://", false},
+      {"", false},
+      {"https://example.test/a\nb", false},
+      {"https://example.test/a\tb", false},
+      {"https://example.test/a\x7f", false},
+      {std::string("https://example.test/a") + '\0' + "b", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(opener_permits(c.url), c.permitted) << c.url;
+    EXPECT_EQ(opener_refusal(c.url).has_value(), !c.permitted) << c.url;
+  }
+}
+
+TEST(UrlRules, RefusalQuotesABoundedExcerpt) {
+  const auto refusal = opener_refusal("http://" + std::string(100000, 'a'));
+  ASSERT_TRUE(refusal);
+  EXPECT_LT(refusal->size(), 400u);
+  EXPECT_TRUE(refusal->starts_with("opener: not allowed to open URL http://aaa"));
+}
+
+TEST(UrlRules, SchemeIsReadOnceAndLowerCased) {
+  EXPECT_EQ(url_scheme("NeloChat://auth/callback"), "nelochat");
+  EXPECT_EQ(url_scheme("a+b-c.d:x"), "a+b-c.d");
+  EXPECT_EQ(url_scheme("no scheme"), std::nullopt);
+  EXPECT_EQ(url_scheme("1http://x"), std::nullopt);
+  EXPECT_EQ(url_scheme(":x"), std::nullopt);
 }
 
 TEST(UrlRules, LinkClicksGoToTheBrowserOnlyWhenAskedFor) {

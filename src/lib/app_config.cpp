@@ -7,7 +7,6 @@
 #include <exception>
 #include <optional>
 
-#include "shell_facilities.h"
 #include "velka/build_config.h"
 
 namespace velka {
@@ -32,7 +31,6 @@ AppConfig build_app_config() {
               .decorated = true,
               .transparent = true,
           },
-      .permitted_facilities = permitted_shell_facilities(),
   };
 }
 
@@ -68,7 +66,7 @@ AppConfig build_app_config_on_large_stack() {
   }
   pthread_join(thread, nullptr);
   if (!job.config) {
-    std::fputs("the generated application context failed during creation\n", stderr);
+    std::fputs("[startup] building the application configuration failed\n", stderr);
     std::exit(101);
   }
   return std::move(*job.config);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <set>
 #include <string>
 
 namespace velka {
@@ -26,14 +25,14 @@ struct AppConfig {
   std::string page_scheme;  // the app's own URI scheme serving the page
   std::string page_origin;  // e.g. "velka://app"
   WindowDefinition main_window;
-  // Shell facilities the packaged page may call; everything else is refused.
-  std::set<std::string> permitted_facilities;
 };
 
 AppConfig build_app_config();
 
 // Builds the configuration on a short-lived thread with an 8 MiB stack while
-// the caller waits. Ends the process as documented when that fails.
+// the caller waits. When the thread cannot be created, aborts with "unable to
+// create thread with 8MiB stack"; when building fails, writes a line to
+// standard error and exits with status 101.
 AppConfig build_app_config_on_large_stack();
 
 }  // namespace velka

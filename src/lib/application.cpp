@@ -7,15 +7,21 @@
 #include <cstring>
 
 #include "automation.h"
-#include "builtin_commands.h"
 #include "dev_tls.h"
 #include "launch.h"
 #include "page_assets.h"
 #include "saved_geometry.h"
 #include "velka/auth_storage/auth_storage_commands.h"
 #include "velka/auth_storage/init_auth_storage.h"
+#include "velka/build_config.h"
+#include "velka/builtin_commands.h"
 #include "velka/capture/capture_frames.h"
+#include "velka/content_policy.h"
 #include "velka/deep_links.h"
+#include "velka/glib_ptr.h"
+#include "velka/running_executable.h"
+#include "velka/shell_commands.h"
+#include "velka/updater/updater_commands.h"
 #include "web_context.h"
 
 namespace velka {
@@ -35,6 +41,7 @@ Application::Application(AppConfig config, std::vector<std::string> command_line
     : config_(std::move(config)),
       command_line_(std::move(command_line)),
       automation_(automation),
+      executable_(running_executable_path()),
       events_([this](const std::string& event, std::uint64_t id, const Json& payload) {
         deliver_to_page(event, id, payload);
       }),
@@ -42,6 +49,7 @@ Application::Application(AppConfig config, std::vector<std::string> command_line
   register_builtin_commands(commands_);
   capture::register_capture_commands(commands_);
   register_auth_storage_commands(commands_);
+  updater::register_updater_commands(commands_);
 
   if (listen) {
     try {
@@ -54,31 +62,30 @@ Application::Application(AppConfig config, std::vector<std::string> command_line
     }
   }
 
-  context_ = create_persistent_web_context(config_.app_id);
-  register_page_scheme(context_, config_.page_scheme);
-  trust_devstack_certificate(context_);
-  content_ = webkit_user_content_manager_new();
-}
-
-// Members go in reverse order: the listener first, the window before the
-// content manager's last reference.
-Application::~Application() {
-  if (content_) g_object_unref(content_);
-  if (context_) g_object_unref(context_);
+  context_.reset(create_persistent_web_context(config_.app_id));
+  register_page_scheme(context_.get(), config_.page_scheme,
+                       content_security_policy({.page_scheme = config_.page_scheme,
+                                                .backend_url = build::backend_api_url,
+                                                .auth_url = build::supabase_url}));
+  trust_devstack_certificate(context_.get());
+  content_.reset(webkit_user_content_manager_new());
 }
 
 int Application::run() {
-  window_ = std::make_unique<MainWindow>(config_, context_, content_, automation_, [](const std::string& url) {
-    open_in_browser(url, [](const std::string& error) {
-      if (!error.empty()) std::fprintf(stderr, "[opener] %s\n", error.c_str());
-    });
-  });
+  window_ =
+      std::make_unique<MainWindow>(config_, context_.get(), content_.get(), automation_, [](const std::string& url) {
+        open_in_browser(url, [](const std::string& error) {
+          if (!error.empty()) std::fprintf(stderr, "[opener] %s\n", error.c_str());
+        });
+      });
   g_signal_connect(window_->window(), "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) { gtk_main_quit(); }), nullptr);
-  shell_ = std::make_unique<ShellFacilities>(config_.permitted_facilities, events_, *window_, [this] { restart(); });
-  bridge_ = std::make_unique<BridgeChannel>(content_, commands_, *shell_, *window_, *this);
-  if (automation_) enable_automation(context_, config_, *window_);
+  shell_ = std::make_unique<GtkDesktopShell>(*window_, [this] { restart(); });
+  register_shell_commands(commands_, events_, *shell_);
+  bridge_ = std::make_unique<BridgeChannel>(content_.get(), commands_, *window_, *this, config_.page_origin);
+  if (automation_) enable_automation(context_.get(), config_, *window_);
 
   if (auto error = setup()) {
+    // The fatal line's wording is fixed; tests and users match it.
     fatal("Failed to setup app: error encountered during setup hook: " + *error);
   }
   window_->show_page();
@@ -94,6 +101,10 @@ std::optional<std::string> Application::setup() {
   // The auth store starts here; its failure ends the start-up.
   if (auto error = init_auth_storage(state_)) return error;
   state_.manage(std::make_shared<SavedGeometry>());
+  state_.manage(std::make_shared<updater::UpdaterService>(
+      updater::make_build_updater(executable_), [this](const std::string& event, const Json& payload) {
+        post_to_main([this, event, payload] { events_.emit(event, payload); });
+      }));
   return std::nullopt;
 }
 
@@ -114,7 +125,8 @@ void Application::focus_main_window() {
 void Application::deliver_to_page(const std::string& event, std::uint64_t id, const Json& payload) {
   if (!window_) return;
   const Json message = {{"event", event}, {"id", id}, {"payload", payload}};
-  window_->run_script("window.__velkaShell && window.__velkaShell.deliver(" + message.dump() + ");");
+  window_->run_script("window.__velkaShell && window.__velkaShell.deliver(" +
+                      message.dump(-1, ' ', false, Json::error_handler_t::replace) + ");");
 }
 
 void Application::exit_app(int status) {
@@ -127,7 +139,8 @@ void Application::restart() {
   std::vector<char*> argv;
   for (auto& arg : command_line_) argv.push_back(arg.data());
   argv.push_back(nullptr);
-  execv("/proc/self/exe", argv.data());
+  // The file as it is now: an installed update has replaced the one we run.
+  execv(executable_.c_str(), argv.data());
   fatal(std::string("restart failed: ") + std::strerror(errno));
 }
 

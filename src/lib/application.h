@@ -2,6 +2,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "velka/app_state.h"
 #include "velka/command_registry.h"
 #include "velka/event_hub.h"
+#include "velka/glib_ptr.h"
 #include "velka/single_instance.h"
 #include "velka/worker_pool.h"
 
@@ -26,7 +28,6 @@ class Application : public CommandHost {
  public:
   // `listen`: become the instance that later launches hand over to.
   Application(AppConfig config, std::vector<std::string> command_line, bool automation, bool listen);
-  ~Application() override;
 
   // Creates the window, runs the setup step, loops until the app ends.
   int run();
@@ -49,16 +50,18 @@ class Application : public CommandHost {
   AppConfig config_;
   std::vector<std::string> command_line_;
   bool automation_;
+  std::filesystem::path executable_;  // the file we were started from
   int exit_status_ = 0;
 
   WorkerPool pool_{4};
   AppState state_;
   EventHub events_;
   CommandRegistry commands_;
-  WebKitWebContext* context_ = nullptr;
-  WebKitUserContentManager* content_ = nullptr;
+  // Before the window, so the window goes first.
+  GObjectPtr<WebKitWebContext> context_;
+  GObjectPtr<WebKitUserContentManager> content_;
   std::unique_ptr<MainWindow> window_;
-  std::unique_ptr<ShellFacilities> shell_;
+  std::unique_ptr<GtkDesktopShell> shell_;
   std::unique_ptr<BridgeChannel> bridge_;
   // Last, so it stops before anything its callback reaches goes away.
   std::unique_ptr<SingleInstanceListener> listener_;

@@ -1,5 +1,8 @@
 #include "automation.h"
 
+#include "velka/build_config.h"
+#include "velka/glib_ptr.h"
+
 namespace velka {
 namespace {
 
@@ -15,11 +18,10 @@ WebKitWebView* existing_view(WebKitAutomationSession*, gpointer raw) {
 
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer raw) {
   auto* target = static_cast<AutomationTarget*>(raw);
-  WebKitApplicationInfo* info = webkit_application_info_new();
-  webkit_application_info_set_name(info, target->config->product_name.c_str());
-  webkit_application_info_set_version(info, 0, 1, 2);
-  webkit_automation_session_set_application_info(session, info);
-  webkit_application_info_unref(info);
+  const GPtr<WebKitApplicationInfo, webkit_application_info_unref> info(webkit_application_info_new());
+  webkit_application_info_set_name(info.get(), target->config->product_name.c_str());
+  webkit_application_info_set_version(info.get(), build::version_major, build::version_minor, build::version_patch);
+  webkit_automation_session_set_application_info(session, info.get());
   g_signal_connect(session, "create-web-view", G_CALLBACK(existing_view), raw);
 }
 

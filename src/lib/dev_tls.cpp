@@ -3,21 +3,21 @@
 #include <string>
 
 #include "velka/build_config.h"
+#include "velka/glib_ptr.h"
 
 namespace velka {
 
 void trust_devstack_certificate(WebKitWebContext* context) {
   if (build::dev_tls_cert.empty()) return;
   const std::string path(build::dev_tls_cert);
-  GError* error = nullptr;
-  GTlsCertificate* certificate = g_tls_certificate_new_from_file(path.c_str(), &error);
+  GError* raw_error = nullptr;
+  const GObjectPtr<GTlsCertificate> certificate(g_tls_certificate_new_from_file(path.c_str(), &raw_error));
+  const GErrorPtr error(raw_error);
   if (!certificate) {
     g_printerr("[devstack] certificate %s not loaded: %s\n", path.c_str(), error ? error->message : "unknown error");
-    g_clear_error(&error);
     return;
   }
-  webkit_web_context_allow_tls_certificate_for_host(context, certificate, "127.0.0.1");
-  g_object_unref(certificate);
+  webkit_web_context_allow_tls_certificate_for_host(context, certificate.get(), "127.0.0.1");
 }
 
 }  // namespace velka

@@ -110,13 +110,14 @@ gboolean MainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* deci
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   const std::string_view target(uri ? uri : "");
 
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
-      (self->is_packaged_uri(uri) || target == "about:blank" || target == "about:srcdoc")) {
+  // Only the packaged page is ever shown: every other navigation, about:blank
+  // and about:srcdoc included, is refused.
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && self->is_packaged_uri(uri)) {
     webkit_policy_decision_use(decision);
     return TRUE;
   }
 
-  // Nothing but the packaged page is ever shown; some link clicks go to the browser.
+  // Some refused link clicks go to the browser instead.
   if (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED) {
     const guint modifiers = webkit_navigation_action_get_modifiers(action);
     const LinkClick click{

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app_config.h"
+#include "velka/glib_ptr.h"
 
 namespace velka {
 
@@ -47,7 +48,7 @@ class MainWindow {
   LinkToBrowser link_to_browser_;
   GtkWindow* window_ = nullptr;
   WebKitWebView* web_view_ = nullptr;
-  std::unique_ptr<GdkEvent, decltype(&gdk_event_free)> last_press_{nullptr, &gdk_event_free};
+  GPtr<GdkEvent, gdk_event_free> last_press_;
 };
 
 }  // namespace velka

@@ -1,37 +1,30 @@
 #pragma once
 
 #include <functional>
-#include <set>
 #include <string>
+#include <vector>
 
 #include "main_window.h"
-#include "velka/command_registry.h"
-#include "velka/event_hub.h"
+#include "velka/shell_commands.h"
 
 namespace velka {
 
-// The few shell facilities the page needs besides the seven commands:
-// events, the browser opener, popup menus, window drags and restart.
-// Names are "shell:<facility>.<operation>".
-std::set<std::string> permitted_shell_facilities();
-
-bool is_shell_facility_name(const std::string& name);
-
-// Opens an https URL with the desktop's default handler.
+// Opens a URL in the desktop's default browser when the opener permits it;
+// `done` gets an empty text on success, else the error text.
 void open_in_browser(const std::string& url, std::function<void(std::string error)> done);
 
-class ShellFacilities {
+// The shell commands' desktop side on GTK: browser, popup menu, window drag
+// and restart for the window `main`.
+class GtkDesktopShell : public DesktopShell {
  public:
-  ShellFacilities(std::set<std::string> permitted, EventHub& events, MainWindow& window, std::function<void()> restart);
+  GtkDesktopShell(MainWindow& window, std::function<void()> restart);
 
-  void handle(const std::string& name, const Json& args, ReplyFn reply);
+  void open_url(const std::string& url, std::function<void(std::string error)> done) override;
+  void popup_menu(const std::vector<MenuEntry>& items, ReplyFn reply) override;
+  void start_drag() override;
+  void restart() override;
 
  private:
-  void popup_menu(const Json& args, ReplyFn reply);
-  void start_drag(ReplyFn reply);
-
-  std::set<std::string> permitted_;
-  EventHub& events_;
   MainWindow& window_;
   std::function<void()> restart_;
 };

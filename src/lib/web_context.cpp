@@ -6,6 +6,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "velka/glib_ptr.h"
+
 namespace velka {
 
 namespace {
@@ -24,11 +26,9 @@ std::string private_dir(const char* base, const std::string& app_id) {
 WebKitWebContext* create_persistent_web_context(const std::string& app_id) {
   const std::string data = private_dir(g_get_user_data_dir(), app_id);
   const std::string cache = private_dir(g_get_user_cache_dir(), app_id);
-  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new("base-data-directory", data.c_str(),
-                                                                      "base-cache-directory", cache.c_str(), nullptr);
-  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
-  g_object_unref(manager);
-  return context;
+  const GObjectPtr<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new(
+      "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
+  return webkit_web_context_new_with_website_data_manager(manager.get());
 }
 
 }  // namespace velka

@@ -6,15 +6,17 @@
 #include <memory>
 #include <stdexcept>
 
+#include "velka/glib_ptr.h"
+
 namespace velka::testing {
 
 std::vector<unsigned char> jpeg_bytes(const capture::CapturedFrame& frame) {
   gsize size = 0;
-  std::unique_ptr<guchar, decltype(&g_free)> bytes(g_base64_decode(frame.image_base64.c_str(), &size), g_free);
+  const GPtr<guchar, g_free> bytes(g_base64_decode(frame.image_base64.c_str(), &size));
   return {bytes.get(), bytes.get() + size};
 }
 
-platform::RgbaImage decode_frame(const capture::CapturedFrame& frame) {
+platform::PixelImage decode_frame(const capture::CapturedFrame& frame) {
   auto jpeg = jpeg_bytes(frame);
   std::unique_ptr<void, decltype(&tjDestroy)> decompressor(tjInitDecompress(), tjDestroy);
   int width = 0;
@@ -25,13 +27,12 @@ platform::RgbaImage decode_frame(const capture::CapturedFrame& frame) {
       0) {
     throw std::runtime_error(std::string("not a JPEG: ") + tjGetErrorStr2(decompressor.get()));
   }
-  platform::RgbaImage image{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), {}};
-  image.pixels.resize(std::size_t(width) * height * 4);
-  if (tjDecompress2(decompressor.get(), jpeg.data(), jpeg.size(), image.pixels.data(), width, 0, height, TJPF_RGBA,
-                    0) != 0) {
+  std::vector<std::uint8_t> rows(std::size_t(width) * height * 4);
+  if (tjDecompress2(decompressor.get(), jpeg.data(), jpeg.size(), rows.data(), width, 0, height, TJPF_RGBX, 0) != 0) {
     throw std::runtime_error(std::string("cannot decode: ") + tjGetErrorStr2(decompressor.get()));
   }
-  return image;
+  return platform::PixelImage::of(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
+                                  platform::PixelLayout::Rgbx, std::move(rows));
 }
 
 }  // namespace velka::testing

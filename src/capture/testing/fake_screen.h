@@ -10,10 +10,9 @@
 
 namespace velka::testing {
 
-inline platform::RgbaImage solid_image(std::uint32_t width, std::uint32_t height, std::uint8_t grey) {
-  platform::RgbaImage image{width, height, {}};
-  image.pixels.assign(std::size_t{width} * height * 4, grey);
-  return image;
+inline platform::PixelImage solid_image(std::uint32_t width, std::uint32_t height, std::uint8_t grey) {
+  return platform::PixelImage::of(width, height, platform::PixelLayout::Rgbx,
+                                  std::vector<std::uint8_t>(std::size_t{width} * height * 4, grey));
 }
 
 struct FakeWindowServer : platform::WindowServer {
@@ -26,7 +25,7 @@ struct FakeWindowServer : platform::WindowServer {
 // display's size, so a frame tells which display was captured.
 struct FakeScreenCapture : platform::ScreenCapture {
   std::optional<std::vector<std::uint32_t>> capturable = std::vector<std::uint32_t>{};  // none: listing fails
-  std::map<std::uint32_t, platform::RgbaImage> window_images;                           // missing: capture fails
+  std::map<std::uint32_t, platform::PixelImage> window_images;                          // missing: capture fails
   std::optional<std::vector<platform::DisplayInfo>> display_list = std::vector<platform::DisplayInfo>{};
   std::optional<std::string> display_capture_error;
 
@@ -34,7 +33,7 @@ struct FakeScreenCapture : platform::ScreenCapture {
     if (!capturable) throw platform::CaptureError("window list unavailable");
     return *capturable;
   }
-  platform::RgbaImage capture_window(std::uint32_t number) override {
+  platform::PixelImage capture_window(std::uint32_t number) override {
     auto it = window_images.find(number);
     if (it == window_images.end()) throw platform::CaptureError("window capture failed");
     return it->second;
@@ -43,7 +42,7 @@ struct FakeScreenCapture : platform::ScreenCapture {
     if (!display_list) throw platform::CaptureError("display list unavailable");
     return *display_list;
   }
-  platform::RgbaImage capture_display(const platform::DisplayInfo& display) override {
+  platform::PixelImage capture_display(const platform::DisplayInfo& display) override {
     if (display_capture_error) throw platform::CaptureError(*display_capture_error);
     return solid_image(display.width, display.height, 0x80);
   }

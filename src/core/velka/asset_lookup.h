@@ -9,7 +9,8 @@ namespace velka {
 
 // Resolves a requested page path to a packaged file name (no leading "/").
 // The page is a single-page app: unknown paths fall back to index.html.
-// Returns nullopt when not even index.html exists ("asset not found").
+// Returns nullopt when not even index.html exists, or when the decoded path
+// holds a NUL ("asset not found").
 std::optional<std::string> resolve_asset(std::string_view requested_path,
                                          const std::function<bool(const std::string&)>& exists);
 

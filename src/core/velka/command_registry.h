@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <typeindex>
 #include <variant>
 #include <vector>
@@ -22,7 +23,7 @@ class CommandFailure : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-enum class ArgType { String, Boolean };
+enum class ArgType { String, Boolean, UnsignedInteger, Array };
 
 struct ArgSpec {
   std::string key;
@@ -53,23 +54,6 @@ class CommandHost {
   virtual void exit_app(int status) = 0;
 };
 
-struct Invocation {
-  const Json& args;
-  CommandHost& host;
-};
-
-// Runs on the main thread; returns the JSON result or throws.
-using SyncHandler = std::function<Json(Invocation&)>;
-// Runs on a worker of the blocking pool; returns the JSON result or throws.
-using BlockingHandler = std::function<Json(const Json& args, AppState& state)>;
-
-struct CommandDef {
-  std::string name;
-  std::vector<ShellValue> shell_values;
-  std::vector<ArgSpec> args;
-  std::variant<SyncHandler, BlockingHandler> run;
-};
-
 struct CommandOutcome {
   bool ok;
   Json value;         // result when ok
@@ -80,6 +64,27 @@ struct CommandOutcome {
 };
 
 using ReplyFn = std::function<void(CommandOutcome)>;
+
+struct Invocation {
+  const Json& args;
+  CommandHost& host;
+};
+
+// Runs on the main thread; returns the JSON result or throws.
+using SyncHandler = std::function<Json(Invocation&)>;
+// Runs on the main thread and answers later, exactly once, through the reply.
+// Throwing before it has answered rejects the call with the exception's text.
+using AsyncHandler = std::function<void(Invocation&, ReplyFn)>;
+// Runs on a worker of the blocking pool; returns the JSON result or throws.
+using BlockingHandler = std::function<Json(const Json& args, AppState& state)>;
+
+struct CommandDef {
+  std::string name;
+  std::vector<ShellValue> shell_values;
+  std::vector<ArgSpec> args;
+  std::variant<SyncHandler, AsyncHandler, BlockingHandler> run;
+};
+
 // Schedules work on a worker thread.
 using WorkerSubmit = std::function<void(std::function<void()>)>;
 // Schedules work on the main thread.
@@ -92,8 +97,9 @@ class CommandRegistry {
   void add(CommandDef def);
   bool contains(const std::string& name) const;
 
-  // Checks and runs one call. Synchronous commands reply before this returns;
-  // blocking ones reply later, on the main thread.
+  // Checks and runs one call and replies exactly once; nothing a handler
+  // throws escapes. Synchronous commands reply before this returns; async
+  // and blocking ones reply later, on the main thread.
   void invoke(const std::string& name, const Json& args, CommandHost& host, ReplyFn reply) const;
 
   // First failing check of a call, in the order the shell checks them.
@@ -105,6 +111,10 @@ class CommandRegistry {
   MainPost post_;
 };
 
-std::string unknown_command_text(const std::string& name);
+std::string unknown_command_text(std::string_view name);
+
+// What an error text may quote of page input: at most `limit` bytes, cut at
+// a character boundary and marked with "…" when cut.
+std::string excerpt(std::string_view text, std::size_t limit = 200);
 
 }  // namespace velka

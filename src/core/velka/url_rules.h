@@ -1,11 +1,22 @@
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace velka {
 
-// The page may open only https URLs in the browser.
+// The scheme of an absolute URL, lower-cased; nullopt when the text does not
+// start with a valid scheme and a colon. The one place that reads schemes.
+std::optional<std::string> url_scheme(std::string_view url);
+
+// The page may open only https URLs with a host and without control
+// characters in the browser.
 bool opener_permits(std::string_view url);
+
+// The error text for a URL the opener refuses (quoting a bounded excerpt of
+// it), or nullopt when `opener_permits` holds.
+std::optional<std::string> opener_refusal(std::string_view url);
 
 struct LinkClick {
   std::string_view url;

@@ -91,6 +91,8 @@ Connection Connection::open() {
 
 Connection::Connection(Display* display) : display_(display) { watch_errors(display); }
 
+void Connection::keep_error_handler() { watch_errors(display_.get()); }
+
 Window Connection::root() const { return DefaultRootWindow(display_.get()); }
 
 Atom Connection::atom(const std::string& name) const {

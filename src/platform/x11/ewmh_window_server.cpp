@@ -7,6 +7,7 @@
 #include <limits>
 #include <utility>
 
+#include "velka/platform/x11/client_owner.h"
 #include "velka/platform/x11/shown_clients.h"
 
 namespace velka::platform::x11 {
@@ -71,10 +72,12 @@ WindowLevel EwmhWindowServer::level_of(Window window) const {
 
 std::optional<std::int32_t> EwmhWindowServer::owner_pid_of(Window window) const {
   auto pid = connection_.items(window, connection_.atom("_NET_WM_PID"), XA_CARDINAL);
-  if (!pid || pid->empty() || pid->front() > static_cast<unsigned long>(std::numeric_limits<std::int32_t>::max())) {
-    return std::nullopt;
+  if (pid && !pid->empty() && pid->front() <= static_cast<unsigned long>(std::numeric_limits<std::int32_t>::max())) {
+    return static_cast<std::int32_t>(pid->front());
   }
-  return static_cast<std::int32_t>(pid->front());
+  // Many clients never declare their process; the server knows it for
+  // those on this machine.
+  return owner_of(client_ids_of(connection_, window));
 }
 
 std::optional<double> EwmhWindowServer::alpha_of(Window window) const {

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "child_window.h"
+#include "test_window.h"
+#include "velka/platform/x11/client_owner.h"
 #include "velka/platform/x11/ewmh_window_server.h"
 #include "x11_session_test.h"
 
@@ -53,6 +56,19 @@ TEST_F(EwmhWindowServerTest, ListsShownWindowsFrontFirstWithOwnerTitleAndSize) {
   EXPECT_EQ(listed[front_at].owner_pid, front.pid());
 }
 
+TEST_F(EwmhWindowServerTest, WindowsThatDeclareNoProcessAreOwnedByTheProcessOfTheirConnection) {
+  ChildWindow other({"--no-pid", "--geometry", "300x200+50+50"});
+  testing::TestWindow own({.x = 400, .y = 50, .width = 300, .height = 200, .declare_pid = false});
+
+  const auto listed = windows();
+  const auto other_at = position_of(listed, other.id());
+  const auto own_at = position_of(listed, own.id());
+  ASSERT_GE(other_at, 0);
+  ASSERT_GE(own_at, 0);
+  EXPECT_EQ(listed[other_at].owner_pid, other.pid());
+  EXPECT_EQ(listed[own_at].owner_pid, getpid());
+}
+
 TEST_F(EwmhWindowServerTest, ReadsLevelAndOpacityFromTypeStateAndOpacityHints) {
   struct Case {
     std::vector<std::string> arguments;
@@ -81,6 +97,26 @@ TEST_F(EwmhWindowServerTest, ReadsLevelAndOpacityFromTypeStateAndOpacityHints) {
       EXPECT_NEAR(*listed[at].alpha, *c.alpha, 1e-6);
     }
   }
+}
+
+// On a server elsewhere (or one that cannot tell processes) only the
+// client is known; windows of one client still share an owner, which is
+// never a process id.
+TEST(ClientOwnerTest, OwnerIsTheClientsProcessElseAStandInForTheClientElseNone) {
+  struct Case {
+    std::string name;
+    ClientIds client;
+    std::optional<std::int32_t> owner;
+  };
+  const Case cases[] = {
+      {"process known", {0x00600000, 4242}, 4242},
+      {"process known, client not", {std::nullopt, 4242}, 4242},
+      {"client only", {0x00600000, std::nullopt}, -1 - 0x00600000},
+      {"another client only", {0x00800000, std::nullopt}, -1 - 0x00800000},
+      {"the server's own client", {0, std::nullopt}, -1},
+      {"nothing known", {}, std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(owner_of(c.client), c.owner) << c.name;
 }
 
 }  // namespace

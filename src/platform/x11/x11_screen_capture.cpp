@@ -32,15 +32,15 @@ std::vector<std::uint32_t> X11ScreenCapture::capturable_windows() {
   return numbers;
 }
 
-RgbaImage X11ScreenCapture::capture_window(std::uint32_t number) {
+PixelImage X11ScreenCapture::capture_window(std::uint32_t number) {
   const Window window = number;
   XWindowAttributes attributes{};
   if (!XGetWindowAttributes(connection_.display(), window, &attributes) || attributes.map_state != IsViewable) {
     connection_.take_error();
     throw CaptureError("window " + hex(window) + " is not shown");
   }
-  return read_pixels(connection_, window, {0, 0, unsigned(attributes.width), unsigned(attributes.height)},
-                     attributes.depth, *attributes.visual, "the window's pixels");
+  return reader_.read(window, {0, 0, unsigned(attributes.width), unsigned(attributes.height)}, attributes.depth,
+                      *attributes.visual, "the window's pixels");
 }
 
 std::vector<DisplayInfo> X11ScreenCapture::displays() {
@@ -64,11 +64,11 @@ std::vector<DisplayInfo> X11ScreenCapture::displays() {
   return displays;
 }
 
-RgbaImage X11ScreenCapture::capture_display(const DisplayInfo& display) {
+PixelImage X11ScreenCapture::capture_display(const DisplayInfo& display) {
   Display* x_display = connection_.display();
   const int screen = DefaultScreen(x_display);
-  return read_pixels(connection_, connection_.root(), {display.x, display.y, display.width, display.height},
-                     DefaultDepth(x_display, screen), *DefaultVisual(x_display, screen), "the display's pixels");
+  return reader_.read(connection_.root(), {display.x, display.y, display.width, display.height},
+                      DefaultDepth(x_display, screen), *DefaultVisual(x_display, screen), "the display's pixels");
 }
 
 }  // namespace velka::platform::x11

@@ -12,6 +12,7 @@ import type { LogEntry, StreamLog } from "./log.ts";
 import { parseMultipart, summarize, type Part } from "./multipart.ts";
 import type { HttpStep, ReplyStep, StreamStep, TranscribeStep } from "./scripts.ts";
 import { parseWav, synthesize } from "./speech.ts";
+import { UpdateFiles } from "./updates.ts";
 
 export const CHARACTER_IDS = ["haru", "mao", "kaede"] as const;
 
@@ -65,6 +66,7 @@ export class Backend {
   private settings = new Map<string, Settings>();
   private readonly wss = new WebSocketServer({ noServer: true, maxPayload: 16 << 20 });
   private readonly sockets = new Set<WebSocket>();
+  readonly updates = new UpdateFiles();
 
   constructor(
     private readonly ctx: StackContext,
@@ -73,6 +75,7 @@ export class Backend {
 
   reset(): void {
     this.settings.clear();
+    this.updates.reset();
   }
 
   settingsFor(userId: string): Settings {
@@ -111,6 +114,10 @@ export class Backend {
       if (url.pathname === "/updates/latest.json") {
         if (method !== "GET") throw new HttpError(405, `method ${method} not allowed`);
         return await this.updateManifest(req, res, entry);
+      }
+      if (url.pathname.startsWith("/updates/")) {
+        if (method !== "GET") throw new HttpError(405, `method ${method} not allowed`);
+        return await this.updates.sendArchive(url.pathname.slice("/updates/".length), res);
       }
       if (url.pathname === STREAM_PATH) throw new HttpError(426, "use a WebSocket for this path");
       const methods = ROUTES[url.pathname];
@@ -322,6 +329,7 @@ export class Backend {
   private async updateManifest(req: IncomingMessage, res: ServerResponse, entry: LogEntry): Promise<void> {
     const step = this.ctx.scripts.take<HttpStep>("update-manifest");
     await this.answer(req, res, entry, step, async () => {
+      if (this.updates.manifest !== null) return this.updates.manifest;
       const none = { url: `${this.ctx.urls.backend}/updates/none.tar.gz`, signature: "" };
       return {
         version: "0.0.0",

@@ -117,6 +117,15 @@ export class Control {
         case "DELETE /requests":
           this.ctx.log.clear();
           return sendJson(res, 200, { ok: true });
+        case "PUT /updates": {
+          const name = decodeURIComponent(parts.slice(1).join("/"));
+          if (name === "latest.json") {
+            this.backend.updates.manifest = await readJson(req);
+            return sendJson(res, 200, { ok: true });
+          }
+          const body = await readBody(req, 512 << 20);
+          return sendJson(res, 200, this.backend.updates.putArchive(name, body, url.searchParams.get("delivery"), url.searchParams.get("chunkDelayMs")));
+        }
         case "GET /settings": {
           const user = this.auth.findUserByEmail(url.searchParams.get("email") ?? DEMO_EMAIL);
           if (!user) throw new HttpError(404, "no such user");

@@ -252,3 +252,36 @@ describe("stalls", () => {
     expect(logged.stalled).toBe(true);
   });
 });
+
+describe("update files", () => {
+  async function putArchive(query: string, bytes: Buffer) {
+    const response = await fetch(`${t.stack.urls.control}/updates/app.tar.gz${query}`, { method: "PUT", body: new Uint8Array(bytes) });
+    return { status: response.status, body: await response.json() };
+  }
+
+  it("serves the published manifest, and the default again after a reset", async () => {
+    const manifest = { version: "9.9.9", platforms: { "linux-x86_64": { url: "u", signature: "s" } } };
+    expect((await t.control("PUT", "/updates/latest.json", manifest)).status).toBe(200);
+    expect(await (await t.fetch(api("/updates/latest.json"))).json()).toEqual(manifest);
+    await t.control("POST", "/reset");
+    expect((await (await t.fetch(api("/updates/latest.json"))).json()).version).toBe("0.0.0");
+    expect((await t.fetch(api("/updates/app.tar.gz"))).status).toBe(404);
+  });
+
+  it.each([
+    ["length", (r: Response, size: number) => expect(r.headers.get("content-length")).toBe(String(size))],
+    ["chunked", (r: Response) => expect(r.headers.get("content-length")).toBeNull()],
+    ["gzip", (r: Response, size: number) => expect(Number(r.headers.get("content-length"))).toBeLessThan(size)],
+  ])("delivers an archive %s", async (delivery, checkHeaders) => {
+    const bytes = Buffer.alloc(200_000, 7);
+    expect((await putArchive(`?delivery=${delivery}`, bytes)).body).toEqual({ name: "app.tar.gz", size: bytes.length, delivery });
+    const response = await t.fetch(api("/updates/app.tar.gz"));
+    checkHeaders(response as unknown as Response, bytes.length);
+    expect(Buffer.from(await response.arrayBuffer()).equals(bytes)).toBe(true);
+  });
+
+  it("refuses unknown deliveries and pauses", async () => {
+    expect((await putArchive("?delivery=carrier-pigeon", Buffer.from("x"))).status).toBe(400);
+    expect((await putArchive("?chunkDelayMs=-1", Buffer.from("x"))).status).toBe(400);
+  });
+});

@@ -80,7 +80,7 @@ void TestWindow::set_properties(const TestWindowLook& look) {
                     reinterpret_cast<unsigned char*>(&atom), 1);
   };
 
-  set_cardinal("_NET_WM_PID", static_cast<unsigned long>(getpid()));
+  if (look.declare_pid) set_cardinal("_NET_WM_PID", static_cast<unsigned long>(getpid()));
   if (look.title) {
     XStoreName(display, window_, look.title->c_str());
     XChangeProperty(display, window_, connection_.atom("_NET_WM_NAME"), connection_.atom("UTF8_STRING"), 8,
@@ -117,9 +117,12 @@ void TestWindow::wait_until_shown() {
         if (client.window == window_) return;
       }
     }
-    // A window manager that is still starting may drop the request; asking
-    // again does nothing to a window it already manages.
+    // A window manager that is still starting may miss the request and
+    // leave the window mapped but unmanaged (not reparented into a frame);
+    // mapping it anew asks again. A managed window is left alone: unmapping
+    // it would withdraw it and drop its state.
     if (steady_clock::now() > next_request) {
+      if (unmanaged()) XUnmapWindow(connection_.display(), window_);
       XMapWindow(connection_.display(), window_);
       next_request += std::chrono::seconds(1);
     }
@@ -131,6 +134,16 @@ void TestWindow::wait_until_shown() {
   throw std::runtime_error("the window manager did not show the test window (map state " +
                            std::to_string(attributes.map_state) + ", " + std::to_string(listed ? listed->size() : 0) +
                            " windows listed)");
+}
+
+bool TestWindow::unmanaged() {
+  Window root = None;
+  Window parent = None;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(connection_.display(), window_, &root, &parent, &children, &count)) return false;
+  platform::x11::XPtr<Window> owned(children);
+  return parent == root;
 }
 
 std::pair<int, int> TestWindow::screen_origin() {

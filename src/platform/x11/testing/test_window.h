@@ -23,6 +23,7 @@ struct TestWindowLook {
   bool above = false;                 // _NET_WM_STATE_ABOVE
   bool undecorated = false;           // no frame, so a screen-sized window fits the screen
   std::optional<double> opacity{};    // _NET_WM_WINDOW_OPACITY, 0..1
+  bool declare_pid = true;            // _NET_WM_PID, which many programs never set
 };
 
 // A window of this process on its own connection, drawn by the X server
@@ -42,6 +43,8 @@ class TestWindow {
  private:
   void set_properties(const TestWindowLook& look);
   void wait_until_shown();
+  // Still a child of the root: no window manager has framed it.
+  bool unmanaged();
 
   platform::x11::Connection connection_;
   Window window_ = None;

@@ -1,6 +1,7 @@
 // A window of its own process for tests and benchmarks:
 //   velka-test-window [--title TEXT] [--colour RRGGBB] [--pattern] [--geometry WxH+X+Y]
 //                     [--type _NET_WM_WINDOW_TYPE_...] [--above] [--undecorated] [--opacity 0..1]
+//                     [--no-pid]
 // Prints the window id once the window manager shows it, then stays until
 // it is terminated.
 #include <unistd.h>
@@ -41,6 +42,8 @@ velka::testing::TestWindowLook parse(int argc, char** argv) {
       look.undecorated = true;
     } else if (option == "--opacity") {
       look.opacity = std::stod(value());
+    } else if (option == "--no-pid") {
+      look.declare_pid = false;
     } else {
       throw std::invalid_argument("unknown option " + option);
     }

@@ -30,6 +30,11 @@ class Connection {
   Window root() const;
   Atom atom(const std::string& name) const;
 
+  // Puts the handler that keeps this connection's errors back in front, in
+  // case a toolkit installed its own since; that one still gets the errors
+  // of other connections. For a connection kept between uses.
+  void keep_error_handler();
+
   // Waits for the server to handle every request sent so far, then returns
   // and forgets the first error they caused.
   std::optional<std::string> take_error();

@@ -7,7 +7,8 @@ namespace velka::platform::x11 {
 
 // The window list as an EWMH window manager publishes it. X11 has no
 // sharing state, so it is always absent; sizes are in pixels, which are
-// the logical points here.
+// the logical points here. The owner is the window's _NET_WM_PID, else
+// what the X-Resource extension tells about its client (see owner_of).
 class EwmhWindowServer : public WindowServer {
  public:
   explicit EwmhWindowServer(Connection& connection) : connection_(connection) {}

@@ -2,6 +2,7 @@
 
 #include "velka/platform/screen_capture.h"
 #include "velka/platform/x11/connection.h"
+#include "velka/platform/x11/pixel_reader.h"
 
 namespace velka::platform::x11 {
 
@@ -9,18 +10,20 @@ namespace velka::platform::x11 {
 // redirects the windows, the server reads a window from its own off-screen
 // image, so windows overlapping it stay out; without one, the server only
 // has what is on screen in the window's area. Displays are the RandR
-// monitors.
+// monitors. Images share memory with the server and stay valid on their
+// own; one instance serves one thread at a time, like its connection.
 class X11ScreenCapture : public ScreenCapture {
  public:
-  explicit X11ScreenCapture(Connection& connection) : connection_(connection) {}
+  explicit X11ScreenCapture(Connection& connection) : connection_(connection), reader_(connection) {}
 
   std::vector<std::uint32_t> capturable_windows() override;
-  RgbaImage capture_window(std::uint32_t number) override;
+  PixelImage capture_window(std::uint32_t number) override;
   std::vector<DisplayInfo> displays() override;
-  RgbaImage capture_display(const DisplayInfo& display) override;
+  PixelImage capture_display(const DisplayInfo& display) override;
 
  private:
   Connection& connection_;
+  PixelReader reader_;
 };
 
 }  // namespace velka::platform::x11

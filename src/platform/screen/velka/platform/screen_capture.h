@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "velka/platform/rgba_image.h"
+#include "velka/platform/pixel_image.h"
 
 namespace velka::platform {
 
@@ -29,11 +29,11 @@ class ScreenCapture {
   // Numbers of the windows capture_window can read.
   virtual std::vector<std::uint32_t> capturable_windows() = 0;
   // The window's own pixels, ideally without the windows that overlap it.
-  virtual RgbaImage capture_window(std::uint32_t number) = 0;
+  virtual PixelImage capture_window(std::uint32_t number) = 0;
   // The active displays, in the server's order.
   virtual std::vector<DisplayInfo> displays() = 0;
   // Everything shown on the display.
-  virtual RgbaImage capture_display(const DisplayInfo& display) = 0;
+  virtual PixelImage capture_display(const DisplayInfo& display) = 0;
 };
 
 }  // namespace velka::platform

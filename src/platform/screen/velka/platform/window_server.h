@@ -20,6 +20,9 @@ struct WindowSize {
 // server could not tell is absent.
 struct WindowInfo {
   std::optional<WindowLevel> level;
+  // The process that made the window. Where no process can be told, a
+  // negative number standing for the server connection that made it, so
+  // windows still group by owner and never match a process id.
   std::optional<std::int32_t> owner_pid;
   // Whether the window lets others read its pixels; 0 forbids it.
   std::optional<std::int32_t> sharing_state;

@@ -1,4 +1,4 @@
-#include "builtin_commands.h"
+#include "velka/builtin_commands.h"
 
 namespace velka {
 

@@ -1,0 +1,54 @@
+// The host's updater and restart, as the update prompt uses them.
+import { invoke, listen } from "../bridge/transport";
+
+export interface UpdateDescription {
+  rid: number;
+  currentVersion: string;
+  version: string;
+  date: string | null;
+  body: string | null;
+  rawJson: unknown;
+}
+
+export type DownloadEvent =
+  | { event: "Started"; data: { contentLength: number | null } }
+  | { event: "Progress"; data: { chunkLength: number } }
+  | { event: "Finished" };
+
+export interface Update extends UpdateDescription {
+  available: true;
+  downloadAndInstall(onEvent: (event: DownloadEvent) => void, options: { timeout: number }): Promise<void>;
+  close(): Promise<void>;
+}
+
+let nextChannel = 1;
+
+function wrap(description: UpdateDescription): Update {
+  return {
+    ...description,
+    available: true,
+    async downloadAndInstall(onEvent, { timeout }) {
+      const channel = `updater://download/${description.rid}/${nextChannel++}`;
+      const unlisten = await listen(channel, (payload) => onEvent(payload as DownloadEvent));
+      try {
+        await invoke("shell:updater.download_and_install", { rid: description.rid, channel, timeoutMs: timeout });
+      } finally {
+        await unlisten();
+      }
+    },
+    async close() {
+      await invoke("shell:updater.close", { rid: description.rid });
+    },
+  };
+}
+
+// Asks the host whether a newer version is offered; null when none is.
+export async function checkUpdate(options: { timeout: number }): Promise<Update | null> {
+  const description = await invoke<UpdateDescription | null>("shell:updater.check", { timeoutMs: options.timeout });
+  return description ? wrap(description) : null;
+}
+
+// Starts the application anew; the running process ends.
+export async function relaunch(): Promise<void> {
+  await invoke("shell:process.restart");
+}

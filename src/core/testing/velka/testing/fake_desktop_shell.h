@@ -1,0 +1,36 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "velka/shell_commands.h"
+
+namespace velka::testing {
+
+// A desktop that records what the shell commands asked of it. Menus answer
+// at once with `menu_choice`; drags fail while `drag_refusal` is set.
+struct FakeDesktopShell : DesktopShell {
+  std::vector<std::string> opened_urls;
+  std::vector<std::vector<MenuEntry>> menus;
+  Json menu_choice = nullptr;
+  std::optional<std::string> drag_refusal;
+  int drags = 0;
+  int restarts = 0;
+
+  void open_url(const std::string& url, std::function<void(std::string)> done) override {
+    opened_urls.push_back(url);
+    done({});
+  }
+  void popup_menu(const std::vector<MenuEntry>& items, ReplyFn reply) override {
+    menus.push_back(items);
+    reply(CommandOutcome::success(menu_choice));
+  }
+  void start_drag() override {
+    if (drag_refusal) throw CommandFailure(*drag_refusal);
+    ++drags;
+  }
+  void restart() override { ++restarts; }
+};
+
+}  // namespace velka::testing

@@ -1,0 +1,67 @@
+#include "velka/updater/updater_commands.h"
+
+#include "velka/build_config.h"
+#include "velka/updater/curl_http_client.h"
+
+namespace velka::updater {
+namespace {
+
+std::chrono::milliseconds timeout_of(const Json& args) {
+  return std::chrono::milliseconds(args.at("timeoutMs").get<std::uint64_t>());
+}
+
+std::shared_ptr<UpdaterService> service_of(const AppState& state) { return state.get<UpdaterService>(); }
+
+}  // namespace
+
+std::shared_ptr<Updater> make_build_updater(const std::filesystem::path& executable) {
+  return std::make_shared<Updater>(
+      UpdaterConfig{
+          .endpoint = std::string(build::update_endpoint),
+          .public_key = std::string(build::update_pubkey),
+          .current_version = std::string(build::version),
+          .target = "linux-x86_64",
+          .archive_entry = std::string(build::executable_name),
+          .executable = executable,
+      },
+      std::make_shared<CurlHttpClient>(std::string(build::dev_tls_cert)));
+}
+
+void register_updater_commands(CommandRegistry& registry) {
+  const auto service = state_value<UpdaterService>("updater");
+  registry.add(CommandDef{
+      .name = "shell:updater.check",
+      .shell_values = {service},
+      .args = {{"timeoutMs", ArgType::UnsignedInteger}},
+      .run = BlockingHandler([](const Json& args, AppState& state) -> Json {
+        return service_of(state)->updater->check(timeout_of(args));
+      }),
+  });
+  registry.add(CommandDef{
+      .name = "shell:updater.download_and_install",
+      .shell_values = {service},
+      .args = {{"rid", ArgType::UnsignedInteger}, {"channel", ArgType::String}, {"timeoutMs", ArgType::UnsignedInteger}},
+      .run = BlockingHandler([](const Json& args, AppState& state) -> Json {
+        const auto channel = args.at("channel").get<std::string>();
+        if (!channel.starts_with(kDownloadChannelPrefix)) {
+          throw CommandFailure("shell:updater.download_and_install: `channel` must start with " +
+                               std::string(kDownloadChannelPrefix));
+        }
+        const auto updater = service_of(state);
+        updater->updater->download_and_install(args.at("rid").get<std::uint64_t>(), timeout_of(args),
+                                               [&](const Json& event) { updater->emit(channel, event); });
+        return nullptr;
+      }),
+  });
+  registry.add(CommandDef{
+      .name = "shell:updater.close",
+      .shell_values = {service},
+      .args = {{"rid", ArgType::UnsignedInteger}},
+      .run = SyncHandler([](Invocation& call) -> Json {
+        service_of(call.host.state())->updater->close(call.args.at("rid").get<std::uint64_t>());
+        return nullptr;
+      }),
+  });
+}
+
+}  // namespace velka::updater

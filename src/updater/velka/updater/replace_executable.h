@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <stdexcept>
+
+namespace velka::updater {
+
+class InstallError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Replaces the executable at `target` with `contents`: writes a new file
+// beside it with the old file's permission bits, flushes it to disk and
+// renames it over `target`, so `target` is always either the old or the new
+// file. Throws InstallError (with the old file in place) when the folder is
+// not writable or any step fails.
+void replace_executable(const std::filesystem::path& target, std::span<const std::uint8_t> contents);
+
+}  // namespace velka::updater
