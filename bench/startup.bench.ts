@@ -2,10 +2,10 @@
 // window loading an empty page built by the same tool chain, and the app's
 // total PSS when idle. Prints figures; never fails on timing.
 import { execFileSync } from "node:child_process";
-import { readFileSync, readdirSync } from "node:fs";
 import { resolve } from "node:path";
 import { launchApp } from "../e2e/harness/app";
 import { start } from "../e2e/harness/processes";
+import { processTreePssKiB } from "./process-tree-pss";
 
 const RUNS = Number(process.env.BENCH_RUNS ?? 5);
 const buildDir = resolve(process.argv[2] ?? "build");
@@ -36,35 +36,9 @@ async function bareStartMs(pageDir: string): Promise<number> {
   return Number(loaded[1]) - spawnedAt;
 }
 
-function descendants(pid: number): number[] {
-  const children = new Map<number, number[]>();
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
-      const parent = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
-      children.set(parent, [...(children.get(parent) ?? []), Number(entry)]);
-    } catch {
-      // the process ended while we looked
-    }
-  }
-  const all = [pid];
-  for (let i = 0; i < all.length; i += 1) all.push(...(children.get(all[i]) ?? []));
-  return all;
-}
-
 async function idlePss(pid: number): Promise<number> {
   await new Promise((r) => setTimeout(r, 3000));
-  let total = 0;
-  for (const p of descendants(pid)) {
-    try {
-      const rollup = readFileSync(`/proc/${p}/smaps_rollup`, "utf8");
-      total += Number(/^Pss:\s+(\d+)/m.exec(rollup)?.[1] ?? 0);
-    } catch {
-      // gone
-    }
-  }
-  return total;
+  return processTreePssKiB(pid);
 }
 
 const emptyDist = resolve(buildDir, "bench-empty-page");
