@@ -1,10 +1,11 @@
 // The neural voice detector inside the real binary's web view: the model's
 // mean run time per 32 ms frame as a real-time factor (target under 0.05),
 // and the app's PSS while voice capture runs. Prints figures; never fails on timing.
-import { execFileSync } from "node:child_process";
+import { execFile, execFileSync } from "node:child_process";
 import { mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
+import { promisify } from "node:util";
 import { launchApp } from "../e2e/harness/app";
 import { waitUntil } from "../e2e/harness/processes";
 import { DEMO, resetDevstack, signInByEmail } from "../e2e/harness/signed-in";
@@ -28,8 +29,11 @@ try {
   const speech = join(dir, "speech.wav");
   execFileSync("espeak-ng", ["-v", "ja", "-w", speech, "きょうはいいてんきですね、さんぽにいきましょう。".repeat(6)]);
   // Speech into the microphone until two timing lines (1000 frames, about 32 s) have come.
+  const deadline = Date.now() + 120_000;
   while ([...app.process.output().matchAll(TIMING_LINE)].length < 2) {
-    execFileSync("paplay", ["--device=microphone_feed", speech], { env: { ...process.env, ...sound.env } });
+    if (Date.now() > deadline) throw new Error(`no model timing from the app:\n${app.process.output()}`);
+    // Played without blocking, so that the app's output keeps being read.
+    await promisify(execFile)("paplay", ["--device=microphone_feed", speech], { env: { ...process.env, ...sound.env } });
   }
   const pssKiB = processTreePssKiB(app.process.child.pid!);
   const runs = [...app.process.output().matchAll(TIMING_LINE)].map((match) => Number(match[1]));
