@@ -12,7 +12,7 @@ export VELKA_DEV_TLS_CERT ?= $(DEVSTACK_CACHE)/cert.pem
 # after `deps` has installed minisign.
 export VELKA_UPDATE_PUBKEY ?= $(shell ./scripts/dev-update-key.sh "$(DEVSTACK_CACHE)")
 
-.PHONY: setup deps build page native run test test-native test-page test-e2e bench format clean
+.PHONY: setup deps build page native run test lint test-native test-page test-e2e bench format clean
 
 setup: deps
 
@@ -27,11 +27,14 @@ tools/devstack/node_modules/.package-lock.json: tools/devstack/package-lock.json
 	npm --prefix tools/devstack ci --no-audit --no-fund
 	touch $@
 
+# The page is built into the build directory, where CMake packs it from.
+PAGE_DIST := $(abspath $(BUILD_DIR))/page-dist
+
 page: node_modules/.package-lock.json
-	npm run build
+	VELKA_PAGE_DIST=$(PAGE_DIST) npm run build
 
 native: page
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKA_PAGE_DIST=$(PAGE_DIST)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 build: native
@@ -41,6 +44,9 @@ run: deps build tools/devstack/node_modules/.package-lock.json
 
 test: deps build tools/devstack/node_modules/.package-lock.json
 	./scripts/run-tests.sh $(BUILD_DIR)
+
+lint: build
+	./scripts/run-tests.sh $(BUILD_DIR) lint
 
 test-native: build
 	./scripts/run-tests.sh $(BUILD_DIR) native

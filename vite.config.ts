@@ -1,7 +1,8 @@
 import { defaultClientConditions, defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
-import { readBuildConfig } from "./config/build-config.ts";
+import { readBuildConfig } from "./config/build-config.mjs";
+import { live2dAssets } from "./scripts/live2d-assets/vite-plugin.ts";
 
 const build = readBuildConfig();
 
@@ -9,7 +10,7 @@ export default defineConfig({
   root: "page",
   base: "./",
   publicDir: "../public",
-  plugins: [react(), tailwindcss()],
+  plugins: [react(), tailwindcss(), live2dAssets(import.meta.dirname)],
   // The inference runtime loads its WebAssembly files from ./vad/ (copied by
   // scripts/copy-vad-assets.mjs) instead of having them bundled.
   resolve: { conditions: ["onnxruntime-web-use-extern-wasm", ...defaultClientConditions] },
@@ -20,7 +21,8 @@ export default defineConfig({
     __VELKA_SUPABASE_PUBLISHABLE_KEY__: JSON.stringify(build.VELKA_SUPABASE_PUBLISHABLE_KEY),
   },
   build: {
-    outDir: "../build/page-dist",
+    // `make` passes the page's place in its BUILD_DIR; a bare `npm run build` uses build/.
+    outDir: process.env.VELKA_PAGE_DIST ?? "../build/page-dist",
     emptyOutDir: true,
     target: "es2022",
   },

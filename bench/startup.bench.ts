@@ -5,7 +5,7 @@ import { execFileSync } from "node:child_process";
 import { resolve } from "node:path";
 import { launchApp } from "../e2e/harness/app";
 import { start } from "../e2e/harness/processes";
-import { processTreePssKiB } from "./process-tree-pss";
+import { totalPssKiB } from "./process-memory";
 
 const RUNS = Number(process.env.BENCH_RUNS ?? 5);
 const buildDir = resolve(process.argv[2] ?? "build");
@@ -38,7 +38,7 @@ async function bareStartMs(pageDir: string): Promise<number> {
 
 async function idlePss(pid: number): Promise<number> {
   await new Promise((r) => setTimeout(r, 3000));
-  return processTreePssKiB(pid);
+  return totalPssKiB(pid);
 }
 
 const emptyDist = resolve(buildDir, "bench-empty-page");

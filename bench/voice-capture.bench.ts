@@ -10,7 +10,7 @@ import { launchApp } from "../e2e/harness/app";
 import { waitUntil } from "../e2e/harness/processes";
 import { DEMO, resetDevstack, signInByEmail } from "../e2e/harness/signed-in";
 import { startSoundServer } from "../e2e/harness/sound-server";
-import { processTreePssKiB } from "./process-tree-pss";
+import { totalPssKiB } from "./process-memory";
 
 const FRAME_MS = 32;
 const TIMING_LINE = /\[timing\] vad\.model\.run ([\d.]+)ms per frame over (\d+) frames/g;
@@ -35,7 +35,7 @@ try {
     // Played without blocking, so that the app's output keeps being read.
     await promisify(execFile)("paplay", ["--device=microphone_feed", speech], { env: { ...process.env, ...sound.env } });
   }
-  const pssKiB = processTreePssKiB(app.process.child.pid!);
+  const pssKiB = totalPssKiB(app.process.child.pid!);
   const runs = [...app.process.output().matchAll(TIMING_LINE)].map((match) => Number(match[1]));
   for (const ms of runs) console.log(`voice: model run ${ms.toFixed(3)} ms per ${FRAME_MS} ms frame, real-time factor ${(ms / FRAME_MS).toFixed(4)}`);
   console.log(`memory: PSS of the app and its web processes with voice capture running ${(pssKiB / 1024).toFixed(1)} MiB`);

@@ -2,9 +2,10 @@ import { execFileSync } from "node:child_process";
 import { createDecipheriv } from "node:crypto";
 import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { dirname, join } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
-import { launchApp, type RunningApp } from "./harness/app";
+import { APP_BINARY, launchApp, type RunningApp } from "./harness/app";
+import { start, waitUntil, type Running } from "./harness/processes";
 
 let app: RunningApp | undefined;
 let configHome: string | undefined;
@@ -61,5 +62,33 @@ describe("auth storage", () => {
       error: "Invalid Supabase auth storage key.",
     });
     expect(app.process.output()).not.toContain("[auth-storage]");
+  });
+
+  it("shows the window within the key lookup's 10 s when the Secret Service never answers", async () => {
+    configHome = mkdtempSync(join(tmpdir(), "velka-auth-e2e-"));
+    const bus = start("dbus-daemon", ["--session", "--nofork", "--print-address=1", `--address=unix:dir=${configHome}`]);
+    let service: Running | undefined;
+    try {
+      await waitUntil(() => /^unix:\S+/m.test(bus.output()), "a private session bus");
+      const address = /^unix:\S+/m.exec(bus.output())![0];
+      const silent = start(join(dirname(APP_BINARY), "testing/silent_secret_service"), [address]);
+      service = silent;
+      await waitUntil(() => silent.output().includes("ready"), "the silent Secret Service");
+
+      const started = Date.now();
+      app = await launchApp({ env: { XDG_CONFIG_HOME: configHome, DBUS_SESSION_BUS_ADDRESS: address } });
+      // Two D-Bus time-outs in a row used to hold it for over 50 s.
+      expect(Date.now() - started).toBeLessThan(30_000);
+      expect(app.process.output()).toContain(
+        "[auth-storage] encryption unavailable, falling back to plaintext: Secret Service: no answer within 10000 ms",
+      );
+      expect(await app.page.evaluate(`window.neloChatAuthStorage.setItem("sb-plain", "v")`)).not.toHaveProperty("error");
+      expect(await app.page.evaluate(`window.neloChatAuthStorage.getItem("sb-plain")`)).toEqual({ value: "v" });
+    } finally {
+      await app?.close();
+      app = undefined;
+      await service?.stop();
+      await bus.stop();
+    }
   });
 });

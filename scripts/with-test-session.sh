@@ -16,6 +16,8 @@ export XDG_CACHE_HOME="${XDG_CACHE_HOME:-$HOME/.cache}"
 export HOME="$session_dir/home" XDG_CONFIG_HOME="$session_dir/config" XDG_DATA_HOME="$session_dir/data"
 export XDG_RUNTIME_DIR="$session_dir/runtime" VELKA_TEST_SESSION_DIR="$session_dir"
 export NO_AT_BRIDGE=1 GTK_A11Y=none
+# Tests that lock the keyring unlock it again with this password.
+export VELKA_TEST_KEYRING_PASSWORD=velka-test-keyring
 
 pids=()
 cleanup() {
@@ -42,6 +44,6 @@ fi
 
 dbus-run-session -- bash -c '
   set -e
-  eval "$(printf "velka-test-keyring" | gnome-keyring-daemon --unlock --components=secrets)"
+  eval "$(printf "%s" "$VELKA_TEST_KEYRING_PASSWORD" | gnome-keyring-daemon --unlock --components=secrets)"
   export GNOME_KEYRING_CONTROL
   exec "$@"' velka-session "$@"

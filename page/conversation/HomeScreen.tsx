@@ -1,1 +1,3 @@
-export const HomeScreen = () => null;
+import { AvatarView } from "../avatar/AvatarView";
+
+export const HomeScreen = () => <AvatarView />;

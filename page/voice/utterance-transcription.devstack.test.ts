@@ -1,6 +1,6 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { openTranscribeStream, transcribe } from "../api";
-import { backendRequests, clearDevstackLogAndScripts, scriptNext, startDevstackSession } from "../api/devstack-control";
+import { backendRequests, clearDevstackLogAndScripts, scriptNext, startDevstackSession } from "../testing/devstack-control";
 import type { VoiceCallbacks } from "./engine";
 import { createUtteranceTranscription } from "./utterance-transcription";
 import { createVoiceController } from "./voice-controller";

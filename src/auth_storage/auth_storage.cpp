@@ -56,8 +56,16 @@ void AuthStorage::remove(const std::string& key) {
   }));
 }
 
-StoreEntries& AuthStorage::loaded(Guarded& state) {
-  if (!state.cache) state.cache = load_store_file(state.path);
+StoreEntries& AuthStorage::loaded(Guarded& state) const {
+  if (state.cache) return *state.cache;
+  StoreFileContents contents = load_store_file(state.path);
+  if (!contents.entries) {
+    // The next write would replace it: keep it beside the store instead.
+    const SetAside aside = set_store_file_aside(state.path, std::chrono::system_clock::now());
+    log_(std::string(kUnreadableStoreLinePrefix) + contents.problem + "; " +
+         (aside.moved_to ? "moved aside to " + aside.moved_to->filename().string() : aside.error));
+  }
+  state.cache = std::move(contents.entries).value_or(StoreEntries{});
   return *state.cache;
 }
 

@@ -26,11 +26,12 @@ void fuzz_base64(std::string_view text) {
 
 void fuzz_store_file(std::string_view text) {
   if (!velka::is_valid_utf8(text)) return;
-  const auto entries = velka::parse_store_file(text);
+  const auto entries = velka::parse_store_file(text).entries;
   if (!entries) return;
   const std::string written = velka::serialize_store_file(*entries);
-  check(velka::parse_store_file(written) == entries);
-  check(velka::serialize_store_file(*velka::parse_store_file(written)) == written);
+  const auto reread = velka::parse_store_file(written).entries;
+  check(reread == entries);
+  check(velka::serialize_store_file(*reread) == written);
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ class AuthStorageTest : public ::testing::Test {
                                          [this](const std::string& line) { log.push_back(line); });
   }
   std::string file() const { return testing::read_file(path); }
-  StoreEntries entries() const { return parse_store_file(file()).value(); }
+  StoreEntries entries() const { return parse_store_file(file()).entries.value(); }
 };
 
 std::optional<std::string> failure_of(const std::function<void()>& operation) {
@@ -153,15 +153,32 @@ TEST_F(AuthStorageTest, AnEntryThatCannotBeOpenedReadsAsNullIsLoggedAndStays) {
   }
 }
 
-TEST_F(AuthStorageTest, AnInvalidFileIsAnEmptyStoreThatTheNextSetReplaces) {
-  testing::write_file(path, R"({"sb-a":{"value":"x"},"sb-b":{"encrypted":false,"value":"y"}})");
+TEST_F(AuthStorageTest, AnUnreadableFileIsAnEmptyStoreMovedAsideBeforeTheNextSetReplacesIt) {
+  const std::string invalid = R"({"sb-a":{"value":"x"},"sb-b":{"encrypted":false,"value":"y"}})";
+  testing::write_file(path, invalid);
   auto storage = open(kKey);
   EXPECT_EQ(storage->get("sb-b"), std::nullopt);
   storage->set("sb-c", "z");
   const auto stored = entries();
   ASSERT_EQ(stored.size(), 1u);
   EXPECT_EQ(kKey.open(stored.at("sb-c").value), "z");
-  EXPECT_THAT(log, IsEmpty());
+
+  ASSERT_THAT(log,
+              ElementsAre(MatchesRegex("\\[auth-storage\\] store file unreadable, starting empty: an entry is "
+                                       "not .*; moved aside to supabase-auth\\.json\\.unreadable-[0-9]{8}T[0-9]{6}Z")));
+  const fs::path aside = path.parent_path() / log[0].substr(log[0].rfind(' ') + 1);
+  EXPECT_EQ(testing::read_file(aside), invalid) << "the unreadable file is lost";
+}
+
+TEST_F(AuthStorageTest, AFifoAtThePathIsUnreadableNotAWaitForAWriter) {
+  fs::create_directories(path.parent_path());
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  auto storage = open(kKey);
+  EXPECT_EQ(storage->get("sb-a"), std::nullopt);  // would block for good on a blocking open
+  EXPECT_THAT(log, ElementsAre(StartsWith("[auth-storage] store file unreadable, starting empty: not a regular file; "
+                                          "moved aside to supabase-auth.json.unreadable-")));
+  storage->set("sb-a", "1");
+  EXPECT_EQ(open(kKey)->get("sb-a"), "1");
 }
 
 TEST_F(AuthStorageTest, EveryWriteLeavesTheFileOwnerOnly) {

@@ -4,7 +4,6 @@
 
 #include "velka/auth_storage/store_key.h"
 #include "velka/build_config.h"
-#include "velka/secret_store/libsecret_store.h"
 
 namespace velka {
 
@@ -15,13 +14,12 @@ std::shared_ptr<AuthStorage> open_auth_storage(SecretStore& secrets, const std::
   return std::make_shared<AuthStorage>(std::move(key.key), config_dir / kStoreFileName, std::move(log));
 }
 
-std::optional<std::string> init_auth_storage(AppState& state) {
+std::optional<std::string> init_auth_storage(AppState& state, SecretStore& secrets) {
   const std::filesystem::path config_home = g_get_user_config_dir();
   if (config_home.empty() || !config_home.is_absolute()) {
     return "cannot resolve the configuration directory (got \"" + config_home.string() + "\")";
   }
   const std::string app_id(build::app_id);
-  LibsecretStore secrets;
   state.manage(open_auth_storage(secrets, app_id, config_home / app_id));
   return std::nullopt;
 }

@@ -3,7 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "testing/keyring_item.h"
+#include "testing/login_collection.h"
 #include "testing/temp_dir.h"
 #include "velka/auth_storage/base64.h"
 #include "velka/auth_storage/init_auth_storage.h"
@@ -16,22 +19,26 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
+using namespace std::chrono_literals;
 
 class KeyringTest : public ::testing::Test {
  protected:
   testing::KeyringItem item{kStoreKeyAccount};
   testing::TempDir dir;
-  LibsecretStore secrets{std::chrono::seconds(20)};
   std::vector<std::string> log;
 
   void SetUp() override { testing::require_keyring_session(); }
 
+  // Starts the store the way the app does: a fresh time budget each start.
   std::shared_ptr<AuthStorage> start() {
+    LibsecretStore secrets(kStoreKeyLookupDeadline);
     return open_auth_storage(secrets, item.service(), dir.path() / item.service(),
                              [this](const std::string& line) { log.push_back(line); });
   }
   StoredValue entry(const std::string& key) const {
-    return parse_store_file(testing::read_file(dir.path() / item.service() / "supabase-auth.json")).value().at(key);
+    return parse_store_file(testing::read_file(dir.path() / item.service() / "supabase-auth.json"))
+        .entries.value()
+        .at(key);
   }
 };
 
@@ -102,6 +109,32 @@ TEST_F(KeyringTest, AKeyReplacedInTheKeyringLeavesSealedEntriesUnreadableButInPl
   EXPECT_EQ(storage->get("sb-session"), std::nullopt);
   EXPECT_THAT(log, ElementsAre("[auth-storage] failed to decrypt session"));
   EXPECT_EQ(entry("sb-session"), sealed);
+}
+
+TEST_F(KeyringTest, ALockedKeyringAsksToUnlockAndNeverGetsASecondKey) {
+  start()->set("sb-session", "session");
+  const auto key = item.lookup();
+  testing::LoginCollection login;
+  login.lock();
+
+  // Declined: plaintext for this run, saying why; the key item is left alone.
+  log.clear();
+  auto declined = std::async(std::launch::async, [this] { return start(); });
+  testing::answer_unlock_prompt(std::nullopt, [&] { return declined.wait_for(0s) == std::future_status::ready; });
+  EXPECT_EQ(declined.get()->get("sb-session"), std::nullopt);
+  EXPECT_THAT(log, ElementsAre("[auth-storage] encryption unavailable, falling back to plaintext: Secret Service: "
+                               "the keyring stayed locked"));
+  EXPECT_TRUE(login.locked());
+
+  // Unlocked at the next start's prompt: the earlier session opens again.
+  log.clear();
+  auto unlocked = std::async(std::launch::async, [this] { return start(); });
+  testing::answer_unlock_prompt(testing::LoginCollection::keyring_password(),
+                                [&] { return unlocked.wait_for(0s) == std::future_status::ready; });
+  EXPECT_EQ(unlocked.get()->get("sb-session"), "session");
+  EXPECT_THAT(log, IsEmpty());
+  EXPECT_EQ(item.count(), 1) << "a second key item was created";
+  EXPECT_EQ(item.lookup(), key);
 }
 
 }  // namespace

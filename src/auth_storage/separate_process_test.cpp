@@ -1,5 +1,6 @@
 // The store as the app runs it, each in a process of its own: without any
-// Secret Service, and killed at random moments while it writes.
+// Secret Service, with one that never answers, and killed at random moments
+// while it writes.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 
 #include "testing/child_process.h"
 #include "testing/keyring_item.h"
+#include "testing/silent_secret_service.h"
 #include "testing/temp_dir.h"
 #include "velka/auth_storage/init_auth_storage.h"
 #include "velka/build_config.h"
@@ -69,6 +71,22 @@ TEST_F(SeparateProcessTest, WithoutASecretServiceTheAppStoresPlaintextAndSaysWhy
   }
 }
 
+TEST_F(SeparateProcessTest, AHungSecretServiceHoldsTheStartForTenSecondsAtMost) {
+  EmptySessionBus bus;
+  testing::SilentSecretService hung(bus.address());
+  const auto started = std::chrono::steady_clock::now();
+  testing::ChildProcess child({kChild, "set", "sb-session", "plain"},
+                              {{"XDG_CONFIG_HOME", config.path()}, {"DBUS_SESSION_BUS_ADDRESS", bus.address()}});
+  // Before, two D-Bus time-outs in a row held it for about 50 s.
+  EXPECT_EQ(child.wait(20s), 0) << child.err();
+  std::printf("[hung keyring] the store started after %.1f s\n",
+              std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+  EXPECT_EQ(child.err(),
+            "[auth-storage] encryption unavailable, falling back to plaintext: Secret Service: no answer within "
+            "10000 ms\n");
+  EXPECT_EQ(testing::read_file(store_path), R"({"sb-session":{"encrypted":false,"value":"plain"}})");
+}
+
 // Each round a child counts a 64 KiB value up as fast as it can and is
 // killed at a random moment; the file must then hold the last number the
 // child reported stored, or the one it was writing.
@@ -93,7 +111,7 @@ TEST_F(SeparateProcessTest, AKillAtAnyMomentLeavesTheOldOrTheNewValue) {
     for (std::string line; std::getline(reported, line) && !reported.eof();) stored = std::stol(line);
     if (fs::exists(store_path.string() + ".tmp")) ++killed_mid_write;
 
-    LibsecretStore secrets;
+    LibsecretStore secrets(kStoreKeyLookupDeadline);
     auto storage = open_auth_storage(secrets, std::string(build::app_id), store_path.parent_path());
     const auto value = storage->get("sb-session");
     ASSERT_TRUE(value.has_value()) << "round " << round << ": the stored value is lost";

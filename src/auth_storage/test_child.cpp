@@ -11,6 +11,7 @@
 #include <string>
 
 #include "velka/auth_storage/init_auth_storage.h"
+#include "velka/secret_store/libsecret_store.h"
 
 namespace {
 
@@ -32,7 +33,8 @@ int main(int argc, char** argv) {
   const std::string command = argc > 2 ? argv[1] : "";
   try {
     velka::AppState state;
-    if (auto error = velka::init_auth_storage(state)) throw std::runtime_error(*error);
+    velka::LibsecretStore secrets(velka::kStoreKeyLookupDeadline);
+    if (auto error = velka::init_auth_storage(state, secrets)) throw std::runtime_error(*error);
     auto storage = state.get<velka::AuthStorage>();
     if (command == "set" && argc == 4) {
       storage->set(argv[2], argv[3]);

@@ -12,25 +12,17 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "velka/fd.h"
+
 namespace velka {
 namespace {
 
 constexpr int kReplyTimeoutMs = 5000;
-constexpr std::size_t kMaxMessageBytes = 1 << 20;
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
+// Never throws: text that is not UTF-8 (a working directory) is replaced.
+std::string encode(const nlohmann::json& value) {
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
 
 sockaddr_un address_of(const std::string& path) {
   sockaddr_un address{};
@@ -42,21 +34,10 @@ sockaddr_un address_of(const std::string& path) {
   return address;
 }
 
-bool write_all(int fd, const std::string& data) {
-  std::size_t sent = 0;
-  while (sent < data.size()) {
-    ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    sent += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // Reads one newline-terminated line, waiting at most timeout_ms per chunk.
 bool read_line(int fd, std::string& line, int timeout_ms) {
   char buffer[4096];
-  while (line.size() < kMaxMessageBytes) {
+  while (line.size() < kMaxHandOverBytes) {
     pollfd pfd{fd, POLLIN, 0};
     int ready = ::poll(&pfd, 1, timeout_ms);
     if (ready < 0 && errno == EINTR) continue;
@@ -75,6 +56,40 @@ bool read_line(int fd, std::string& line, int timeout_ms) {
 
 }  // namespace
 
+HandOverArguments fit_for_hand_over(const std::vector<std::string>& args, const std::string& working_directory,
+                                    const std::function<bool(const std::string&)>& first) {
+  // The message is {"args":[…],"cwd":…} and a newline; each argument adds
+  // its encoded form and a comma.
+  std::size_t room =
+      kMaxHandOverBytes - encode({{"args", nlohmann::json::array()}, {"cwd", working_directory}}).size() - 1;
+  std::vector<bool> kept(args.size(), false);
+  HandOverArguments fitted;
+  const auto take = [&](bool priority) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+      if (first(args[i]) != priority) continue;
+      const std::size_t cost = encode(args[i]).size() + 1;
+      if (cost <= room) {
+        room -= cost;
+        kept[i] = true;
+      } else {
+        ++fitted.left_out;
+      }
+    }
+  };
+  take(true);
+  take(false);
+  if (fitted.left_out == 0) {
+    fitted.args = args;  // launch order when everything fits
+    return fitted;
+  }
+  for (bool priority : {true, false}) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+      if (kept[i] && first(args[i]) == priority) fitted.args.push_back(args[i]);
+    }
+  }
+  return fitted;
+}
+
 HandOver hand_over_to_running_instance(const std::string& socket_path, const std::vector<std::string>& args,
                                        const std::string& working_directory) {
   sockaddr_un address{};
@@ -88,8 +103,9 @@ HandOver hand_over_to_running_instance(const std::string& socket_path, const std
   if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
     return (errno == ENOENT || errno == ECONNREFUSED) ? HandOver::NoInstance : HandOver::Failed;
   }
-  nlohmann::json message = {{"args", args}, {"cwd", working_directory}};
-  if (!write_all(fd.get(), message.dump() + "\n")) return HandOver::Failed;
+  const std::string message = encode({{"args", args}, {"cwd", working_directory}}) + "\n";
+  if (message.size() > kMaxHandOverBytes) return HandOver::Failed;
+  if (!write_all(fd.get(), message)) return HandOver::Failed;
   std::string reply;
   if (!read_line(fd.get(), reply, kReplyTimeoutMs) || reply != "ok") return HandOver::Failed;
   return HandOver::Delivered;

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <future>
 
 namespace velka {
 namespace {
@@ -60,6 +61,40 @@ TEST(SingleInstance, HandsArgumentsOverInOrderAndRemovesSocketAtExit) {
   EXPECT_EQ(launches[0], std::vector<std::string>{"nelochat://auth/callback?code=abc"});
   EXPECT_EQ(launches[1], (std::vector<std::string>{"a", "b"}));
   EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST(SingleInstance, ArgumentsOverTheLimitLeaveRoomForDeepLinksFirst) {
+  const auto is_link = [](const std::string& arg) { return arg.starts_with("nelochat:"); };
+  const std::string link = "nelochat://auth/callback?code=abc";
+  const std::string big(kMaxHandOverBytes / 3, 'x');
+  const std::string escaped(kMaxHandOverBytes / 5, '\x01');  // each byte grows to \u0001 in JSON
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::string> handed_over;
+    std::size_t left_out;
+  };
+  const Case cases[] = {
+      {"all fit: launch order", {"--flag", link, "b"}, {"--flag", link, "b"}, 0},
+      {"too many: the link first", {big, big, big, "a", link}, {link, big, big, "a"}, 1},
+      {"grown by escaping", {escaped, link}, {link}, 1},
+      {"a link too large itself", {"nelochat:" + std::string(kMaxHandOverBytes, 'l'), "a"}, {"a"}, 1},
+  };
+  for (const auto& c : cases) {
+    const auto fitted = fit_for_hand_over(c.args, "/home/user", is_link);
+    EXPECT_EQ(fitted.args, c.handed_over) << c.name;
+    EXPECT_EQ(fitted.left_out, c.left_out) << c.name;
+  }
+
+  // What is fitted is delivered, right up to the limit.
+  const auto path = temp_socket("limit");
+  std::promise<std::vector<std::string>> received;
+  SingleInstanceListener listener(path, [&](std::vector<std::string> args, std::string) { received.set_value(args); });
+  const auto fitted = fit_for_hand_over({big, big, big, link}, "/home/user", is_link);
+  EXPECT_EQ(hand_over_to_running_instance(path, fitted.args, "/home/user"), HandOver::Delivered);
+  EXPECT_EQ(received.get_future().get(), fitted.args);
+  EXPECT_EQ(hand_over_to_running_instance(path, {big, big, big, link}, "/home/user"), HandOver::Failed)
+      << "an oversized message must not be sent";
 }
 
 TEST(SingleInstance, SilentPeerIsAFailedHandOver) {

@@ -24,7 +24,9 @@ void run() {
   // A running instance takes over this launch; we end before any window.
   const auto socket_path = single_instance_socket_path(config.app_id);
   LaunchLock launch_lock(socket_path + ".lock");
-  const auto hand_over = hand_over_to_running_instance(socket_path, args, current_directory());
+  const auto cwd = current_directory();
+  const auto hand_over =
+      hand_over_to_running_instance(socket_path, arguments_to_hand_over(args, config.url_scheme, cwd), cwd);
   if (hand_over == HandOver::Delivered) std::exit(0);
 
   if (!gtk_init_check(nullptr, nullptr)) {

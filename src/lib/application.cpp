@@ -20,6 +20,7 @@
 #include "velka/deep_links.h"
 #include "velka/glib_ptr.h"
 #include "velka/running_executable.h"
+#include "velka/secret_store/libsecret_store.h"
 #include "velka/shell_commands.h"
 #include "velka/updater/updater_commands.h"
 #include "web_context.h"
@@ -98,8 +99,10 @@ std::optional<std::string> Application::setup() {
   events_.listen_native(kDeepLinkEvent, [this](const Json& payload) {
     if (is_url_list_payload(payload)) focus_main_window();
   });
-  // The auth store starts here; its failure ends the start-up.
-  if (auto error = init_auth_storage(state_)) return error;
+  // The auth store starts here, keyed through the desktop's Secret Service;
+  // its failure ends the start-up.
+  LibsecretStore secrets(kStoreKeyLookupDeadline);
+  if (auto error = init_auth_storage(state_, secrets)) return error;
   state_.manage(std::make_shared<SavedGeometry>());
   state_.manage(std::make_shared<updater::UpdaterService>(
       updater::make_build_updater(executable_), [this](const std::string& event, const Json& payload) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <thread>
@@ -11,6 +12,24 @@ namespace velka {
 // One running instance per user and application identifier, over a Unix
 // socket. A later launch hands its arguments to the running one.
 enum class HandOver { Delivered, NoInstance, Failed };
+
+// The largest hand-over message, newline included; the listener reads no more.
+inline constexpr std::size_t kMaxHandOverBytes = 1 << 20;
+
+struct HandOverArguments {
+  std::vector<std::string> args;
+  std::size_t left_out = 0;
+};
+
+// The arguments (UTF-8 text) that fit one hand-over message together with
+// `working_directory`: all of them in launch order when they fit; otherwise
+// those `first` picks, then the others, each group in launch order, every
+// argument taken while it still fits and counted in `left_out` when not.
+HandOverArguments fit_for_hand_over(const std::vector<std::string>& args, const std::string& working_directory,
+                                    const std::function<bool(const std::string&)>& first);
+
+// Sends `args` and `working_directory` to the running instance. A message
+// over kMaxHandOverBytes is not sent (Failed): fit the arguments first.
 
 HandOver hand_over_to_running_instance(const std::string& socket_path, const std::vector<std::string>& args,
                                        const std::string& working_directory);

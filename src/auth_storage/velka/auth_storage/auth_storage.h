@@ -20,6 +20,7 @@ inline constexpr const char* kAuthKeyPrefix = "sb-";
 inline constexpr const char* kInvalidAuthKeyText = "Invalid Supabase auth storage key.";
 inline constexpr const char* kAuthValueTooLargeText = "Auth session is too large.";
 inline constexpr const char* kDecryptFailedLine = "[auth-storage] failed to decrypt session";
+inline constexpr const char* kUnreadableStoreLinePrefix = "[auth-storage] store file unreadable, starting empty: ";
 
 // A refused command, with the text the page gets.
 class AuthStorageError : public std::runtime_error {
@@ -35,6 +36,8 @@ void write_line_to_stderr(const std::string& line);
 // value is sealed; without one (plaintext mode) values are stored as they
 // are. The file is read once, by the first operation; afterwards the
 // in-memory copy is authoritative and every change rewrites the file whole.
+// A file that is there but unreadable counts as empty; it is moved aside
+// (and that logged) before anything replaces it.
 class AuthStorage {
  public:
   AuthStorage(std::optional<SealingKey> key, std::filesystem::path path, DiagnosticSink log = write_line_to_stderr);
@@ -51,7 +54,7 @@ class AuthStorage {
     std::optional<StoreEntries> cache;
   };
 
-  static StoreEntries& loaded(Guarded& state);
+  StoreEntries& loaded(Guarded& state) const;
   static std::optional<std::string> persist(const Guarded& state);
   std::optional<std::string> open_entry(const Guarded& state, const StoredValue& entry) const;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -22,9 +23,13 @@ std::shared_ptr<AuthStorage> open_auth_storage(SecretStore& secrets, const std::
                                                const std::filesystem::path& config_dir,
                                                DiagnosticSink log = write_line_to_stderr);
 
-// Opens the app's store in $XDG_CONFIG_HOME/<app id>/ with the desktop's
-// Secret Service and registers it as application state. Returns the error
-// text when the store cannot start.
-std::optional<std::string> init_auth_storage(AppState& state);
+// How long the start may wait for the key store to answer, all calls
+// together: the window waits for the store to start.
+inline constexpr std::chrono::seconds kStoreKeyLookupDeadline{10};
+
+// Opens the app's store in $XDG_CONFIG_HOME/<app id>/ with its key in
+// `secrets` and registers it as application state. Returns the error text
+// when the store cannot start.
+std::optional<std::string> init_auth_storage(AppState& state, SecretStore& secrets);
 
 }  // namespace velka

@@ -45,6 +45,17 @@ class KeyringItem {
     return secret;
   }
 
+  // How many items the keyring holds for the service, locked ones included.
+  int count() const {
+    FILE* pipe = popen(("timeout 20 secret-tool search --all " + attributes() + " 2>&1").c_str(), "r");
+    if (!pipe) return -1;
+    int items = 0;
+    char line[1024];
+    while (std::fgets(line, sizeof line, pipe)) items += std::string(line).starts_with("[/");
+    pclose(pipe);
+    return items;
+  }
+
   void clear() const { std::system(("timeout 20 secret-tool clear " + attributes() + " 2>/dev/null").c_str()); }
 
  private:

@@ -17,8 +17,8 @@ function descendants(pid: number): number[] {
   return all;
 }
 
-/** PSS of a process and all its descendants (the app and its web processes), in KiB. */
-export function processTreePssKiB(pid: number): number {
+// Total PSS in KiB of a process and all its descendants (the web processes).
+export function totalPssKiB(pid: number): number {
   let total = 0;
   for (const p of descendants(pid)) {
     try {

@@ -1,0 +1,37 @@
+import { useEffect, useRef } from "react";
+import { getCharacterProfile } from "../characters/roster";
+import { useSettingsStore } from "../settings/settings-store";
+import { useAvatarState } from "./avatar-state";
+import { avatarStage, requestAvatarModel } from "./page-stage";
+
+// The avatar of the chosen character. The canvas is shared: it moves into
+// whichever view mounted last, and the model keeps running.
+export function AvatarView({ scaleMultiplier = 1 }: { scaleMultiplier?: number }) {
+  const container = useRef<HTMLDivElement>(null);
+  const characterType = useSettingsStore((state) => state.characterType);
+  const isLoaded = useSettingsStore((state) => state.isLoaded);
+  const error = useAvatarState((state) => state.error);
+
+  useEffect(() => {
+    const element = container.current!;
+    avatarStage.attach(element);
+    return () => avatarStage.detach(element);
+  }, []);
+
+  useEffect(() => {
+    if (!isLoaded) return;
+    const profile = getCharacterProfile(characterType);
+    avatarStage.setLayout(profile.topPadding ?? 0, (profile.scaleFactor ?? 1) * scaleMultiplier);
+    void requestAvatarModel(profile.modelPath, profile.mouthDialect);
+  }, [characterType, scaleMultiplier, isLoaded]);
+
+  return (
+    <div ref={container} role="img" aria-label="avatar" className="relative h-full w-full overflow-hidden">
+      {error && (
+        <p className="absolute inset-0 flex items-center justify-center p-3 text-center text-xs text-ink-muted">
+          {error}
+        </p>
+      )}
+    </div>
+  );
+}
