@@ -13,7 +13,7 @@ namespace velka {
 namespace {
 
 std::string private_dir(const char* base, const std::string& app_id) {
-  const std::string path = (std::filesystem::path(base) / app_id).string();
+  std::string path = (std::filesystem::path(base) / app_id).string();
   // A failure is reported but does not stop the start-up.
   if (g_mkdir_with_parents(path.c_str(), 0700) != 0) {
     g_printerr("[webview] cannot create %s: %s\n", path.c_str(), std::strerror(errno));

@@ -1,5 +1,6 @@
 #include "velka/updater/updater.h"
 
+#include <compare>
 #include <vector>
 
 #include "velka/updater/minisign.h"
@@ -33,7 +34,7 @@ json Updater::check(std::chrono::milliseconds timeout) {
   if (!current) throw UpdateError("the running version " + config_.current_version + " is not a semantic version");
   const json manifest = fetch_manifest(*http_, config_.endpoint, timeout);
   const auto release = read_manifest_release(manifest);
-  if (compare_versions(release.version, *current) <= 0) return nullptr;
+  if (std::is_lteq(compare_versions(release.version, *current))) return nullptr;
   auto archive = read_manifest_archive(manifest, config_.target);
 
   std::lock_guard lock(mutex_);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <compare>
 
 namespace velka::updater {
 namespace {
@@ -53,10 +54,10 @@ std::strong_ordering compare_identifiers(const std::vector<std::string>& a, cons
     const bool b_numeric = is_numeric(b[i]);
     if (a_numeric && b_numeric) {
       if (a[i].size() != b[i].size()) return a[i].size() <=> b[i].size();
-      if (auto order = a[i] <=> b[i]; order != 0) return order;
+      if (auto order = a[i] <=> b[i]; std::is_neq(order)) return order;
     } else if (a_numeric != b_numeric) {
       return a_numeric ? std::strong_ordering::less : std::strong_ordering::greater;
-    } else if (auto order = a[i] <=> b[i]; order != 0) {
+    } else if (auto order = a[i] <=> b[i]; std::is_neq(order)) {
       return order;
     }
   }
@@ -92,13 +93,13 @@ std::optional<Version> parse_version(std::string_view text) {
 }
 
 std::strong_ordering compare_versions(const Version& a, const Version& b) {
-  if (auto order = a.major <=> b.major; order != 0) return order;
-  if (auto order = a.minor <=> b.minor; order != 0) return order;
-  if (auto order = a.patch <=> b.patch; order != 0) return order;
+  if (auto order = a.major <=> b.major; std::is_neq(order)) return order;
+  if (auto order = a.minor <=> b.minor; std::is_neq(order)) return order;
+  if (auto order = a.patch <=> b.patch; std::is_neq(order)) return order;
   if (a.prerelease.empty() != b.prerelease.empty()) {
     return a.prerelease.empty() ? std::strong_ordering::greater : std::strong_ordering::less;
   }
-  if (auto order = compare_identifiers(a.prerelease, b.prerelease); order != 0) return order;
+  if (auto order = compare_identifiers(a.prerelease, b.prerelease); std::is_neq(order)) return order;
   return compare_identifiers(a.build, b.build);
 }
 

@@ -10,6 +10,7 @@ namespace velka::testing {
 
 // A desktop that records what the shell commands asked of it. Menus answer
 // at once with `menu_choice`; drags fail while `drag_refusal` is set.
+// NOLINTNEXTLINE(bugprone-exception-escape): a test double; a throwing JSON null ends the test anyway.
 struct FakeDesktopShell : DesktopShell {
   std::vector<std::string> opened_urls;
   std::vector<std::vector<MenuEntry>> menus;
