@@ -5,6 +5,7 @@ import { join } from "node:path";
 import { gzipSync } from "node:zlib";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { APP_BINARY, launchApp, type RunningApp } from "./harness/app";
+import { hostCallFunction } from "./harness/host-call";
 import { start, waitUntil } from "./harness/processes";
 
 const CONTROL = "http://127.0.0.1:8790";
@@ -59,12 +60,12 @@ interface Install {
   error?: string;
 }
 
-// A bridge call inside an evaluated script where `host` is the message handler; `args` is script text.
-const call = (cmd: string, args: string) => `host.postMessage({ cmd: ${JSON.stringify(cmd)}, args: ${args} })`;
+// A bridge call inside an evaluated script where `host` is hostCallFunction; `args` is script text.
+const call = (cmd: string, args: string) => `host(${JSON.stringify(cmd)}, ${args})`;
 
 async function check(timeoutMs = 15000): Promise<Check> {
   const result = await app!.page.evaluate<Check>(`(async () => {
-    const host = window.webkit.messageHandlers.velka;
+    const host = ${hostCallFunction};
     return { update: await ${call("shell:updater.check", `{ timeoutMs: ${timeoutMs} }`)} };
   })()`);
   if (result.error) throw new Error(JSON.stringify(result.error));
@@ -74,7 +75,7 @@ async function check(timeoutMs = 15000): Promise<Check> {
 // Downloads and installs update `rid` through the bridge, collecting the events of its channel.
 async function install(rid: number): Promise<Install> {
   const result = await app!.page.evaluate<Install>(`(async () => {
-    const host = window.webkit.messageHandlers.velka;
+    const host = ${hostCallFunction};
     const channel = "updater://e2e/" + Math.random();
     const id = await ${call("shell:event.listen", "{ event: channel, target: 'any' }")};
     const events = [];
@@ -84,7 +85,7 @@ async function install(rid: number): Promise<Install> {
       await ${call("shell:updater.download_and_install", `{ rid: ${rid}, channel, timeoutMs: 600000 }`)};
       return { events };
     } catch (error) {
-      return { events, error: error.message };
+      return { events, error: String(error) };
     } finally {
       window.__velkaShell.deliver = deliver;
       await ${call("shell:event.unlisten", "{ event: channel, id }")};

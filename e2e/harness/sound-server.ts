@@ -73,8 +73,14 @@ export async function startSoundServer(dir: string): Promise<SoundServer> {
   };
 }
 
+const RATE = 16000;
+const BYTES_PER_SECOND = RATE * 2;
+
 async function recordSpeakers(env: { PULSE_SERVER: string }): Promise<SpeakerRecording> {
-  const recorder = spawn("parec", ["--device=speakers.monitor", "--format=s16le", "--channels=1", "--rate=16000", "--raw"], {
+  // Small fragments: by default the server hands a recorder its sound in
+  // blocks of two seconds, and whatever it still holds when the recorder is
+  // stopped is lost, often the end of what was played.
+  const recorder = spawn("parec", ["--device=speakers.monitor", "--format=s16le", "--channels=1", `--rate=${RATE}`, "--raw", "--latency-msec=20"], {
     env: { ...process.env, ...env },
     stdio: ["ignore", "pipe", "inherit"],
   });
@@ -86,8 +92,14 @@ async function recordSpeakers(env: { PULSE_SERVER: string }): Promise<SpeakerRec
     recorder.stdout.once("data", () => resolve());
     recorder.once("exit", (code) => reject(new Error(`parec exited with ${code}`)));
   });
+  const attachedAt = Date.now();
+  const bytesAtAttach = chunks.reduce((sum, chunk) => sum + chunk.length, 0);
+  const recordedMs = () => ((chunks.reduce((sum, chunk) => sum + chunk.length, 0) - bytesAtAttach) / BYTES_PER_SECOND) * 1000;
   return {
     async stop() {
+      // The sink runs in real time: stop only once everything played until now has come through.
+      const listenedMs = Date.now() - attachedAt;
+      await waitUntil(() => recordedMs() >= listenedMs, "the speakers' recording to catch up", 10000);
       recorder.kill("SIGTERM");
       await exited;
       const pcm = Buffer.concat(chunks);

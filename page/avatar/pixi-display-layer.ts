@@ -1,11 +1,16 @@
 // The Live2D display layer over PixiJS, loaded on first use of the avatar.
 // It needs the global Live2DCubismCore before it is imported.
-import { Application, Ticker } from "pixi.js";
+import { install as installShaderSyncWithoutEval } from "@pixi/unsafe-eval";
+import { Application, ShaderSystem, Ticker } from "pixi.js";
 import * as cubism4 from "pixi-live2d-display/cubism4";
 import { Live2DModel, MotionPreloadStrategy, type Cubism4InternalModel } from "pixi-live2d-display/cubism4";
 import type { AvatarLayout } from "./avatar-layout";
 import type { AvatarModel, AvatarRenderer, DisplayLayer, RendererOptions } from "./display-layer";
 
+// The page's content policy refuses `new Function`, which PixiJS uses to
+// upload shader uniforms; this swaps in uploads that need no eval. It must run
+// before the first renderer is made.
+installShaderSyncWithoutEval({ ShaderSystem });
 Live2DModel.registerTicker(Ticker);
 
 // Not in the package's type declarations, but exported.
