@@ -3,7 +3,7 @@ import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { start, waitUntil, type Running } from "./processes";
 
-export interface SpeakerRecording {
+export interface Recording {
   /** Stops listening; the loudest sample heard, 0 to 1. */
   stop(): Promise<number>;
 }
@@ -14,7 +14,13 @@ export interface SoundServer {
   /** Recording streams open on the microphone, one line each. */
   microphoneReaders(): string[];
   /** Starts listening to the speakers; resolves once it hears them. */
-  recordSpeakers(): Promise<SpeakerRecording>;
+  recordSpeakers(): Promise<Recording>;
+  /** Starts listening to the plain microphone, as it is before any echo canceller. */
+  recordMicrophone(): Promise<Recording>;
+  /** From now on what the speakers play reaches the microphone, as on a laptop without headphones. */
+  feedSpeakersIntoMicrophone(): void;
+  /** The arguments of each loaded module of that name. */
+  modules(name: string): string[];
   stop(): Promise<void>;
 }
 
@@ -68,20 +74,30 @@ export async function startSoundServer(dir: string): Promise<SoundServer> {
       pactl("list", "short", "source-outputs")
         .split("\n")
         .filter((line) => line.split("\t")[1] === microphoneIndex),
-    recordSpeakers: () => recordSpeakers(env),
+    recordSpeakers: () => record(env, "speakers.monitor"),
+    recordMicrophone: () => record(env, "microphone"),
+    feedSpeakersIntoMicrophone: () => {
+      pactl("load-module", "module-loopback", "source=speakers.monitor", "sink=microphone_feed", "latency_msec=30");
+    },
+    modules: (name) =>
+      pactl("list", "short", "modules")
+        .split("\n")
+        .map((line) => line.split("\t"))
+        .filter((fields) => fields[1] === name)
+        .map((fields) => fields[2]),
     stop: () => server.stop(),
   };
 }
 
-async function recordSpeakers(env: { PULSE_SERVER: string }): Promise<SpeakerRecording> {
-  const recorder = spawn("parec", ["--device=speakers.monitor", "--format=s16le", "--channels=1", "--rate=16000", "--raw"], {
+async function record(env: { PULSE_SERVER: string }, device: string): Promise<Recording> {
+  const recorder = spawn("parec", [`--device=${device}`, "--format=s16le", "--channels=1", "--rate=16000", "--raw"], {
     env: { ...process.env, ...env },
     stdio: ["ignore", "pipe", "inherit"],
   });
   const chunks: Buffer[] = [];
   recorder.stdout.on("data", (chunk: Buffer) => chunks.push(chunk));
   const exited = new Promise((resolve) => recorder.once("exit", resolve));
-  // A null sink sends silence while idle, so the first data means the recorder is attached.
+  // A null sink (and what is remapped from one) sends silence while idle, so the first data means the recorder is attached.
   await new Promise<void>((resolve, reject) => {
     recorder.stdout.once("data", () => resolve());
     recorder.once("exit", (code) => reject(new Error(`parec exited with ${code}`)));
