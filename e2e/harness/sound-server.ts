@@ -90,6 +90,21 @@ export async function startSoundServer(dir: string): Promise<SoundServer> {
 }
 
 async function record(env: { PULSE_SERVER: string }, device: string): Promise<Recording> {
+  const recording = await recordDevice(env, device);
+  return {
+    async stop() {
+      let peak = 0;
+      for (const sample of await recording.stop()) peak = Math.max(peak, Math.abs(sample));
+      return peak;
+    },
+  };
+}
+
+/** Records a device of the sound server at 16 kHz mono; resolves once the recorder is attached. */
+export async function recordDevice(
+  env: { PULSE_SERVER: string },
+  device: string,
+): Promise<{ stop(): Promise<Float32Array> }> {
   const recorder = spawn("parec", [`--device=${device}`, "--format=s16le", "--channels=1", "--rate=16000", "--raw"], {
     env: { ...process.env, ...env },
     stdio: ["ignore", "pipe", "inherit"],
@@ -107,9 +122,9 @@ async function record(env: { PULSE_SERVER: string }, device: string): Promise<Re
       recorder.kill("SIGTERM");
       await exited;
       const pcm = Buffer.concat(chunks);
-      let peak = 0;
-      for (let offset = 0; offset + 1 < pcm.length; offset += 2) peak = Math.max(peak, Math.abs(pcm.readInt16LE(offset)));
-      return peak / 32768;
+      const samples = new Float32Array(Math.floor(pcm.length / 2));
+      for (let i = 0; i < samples.length; i += 1) samples[i] = pcm.readInt16LE(i * 2) / 32768;
+      return samples;
     },
   };
 }
