@@ -38,6 +38,7 @@ EchoCancelDevices echo_cancel_devices(const std::string& app_id) {
 std::string echo_cancel_module_arguments(const EchoCancelDevices& ours, const SoundDefaults& masters) {
   return "sink_name=" + quoted(ours.sink) + " source_name=" + quoted(ours.source) +
          " sink_master=" + quoted(masters.sink) + " source_master=" + quoted(masters.source) +
+         " source_properties='device.description=\"" + kEchoCancelledMicrophone + "\"'" +
          // Analog gain control would turn the user's microphone volume.
          " aec_method=webrtc aec_args=\"analog_gain_control=0\"";
 }
