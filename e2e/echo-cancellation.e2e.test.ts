@@ -2,7 +2,7 @@ import { mkdtempSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
-import { parseWav, synthesize } from "../tools/devstack/src/speech";
+import { synthesize } from "../tools/devstack/src/speech";
 import type { ReplyAudio } from "../page/api/reply";
 import { launchApp, type RunningApp } from "./harness/app";
 import { start as startProcess, waitUntil } from "./harness/processes";
@@ -15,15 +15,15 @@ const ECHO_CANCEL = "module-echo-cancel";
 let sound: SoundServer;
 let app: RunningApp | undefined;
 let home: string;
-let reply: ReplyAudio & { durationMs: number };
+let reply: ReplyAudio;
 let userVoice: string;
 
 const sessionDir = () => process.env.VELKA_TEST_SESSION_DIR ?? tmpdir();
 
-async function speech(text: string): Promise<{ wav: Buffer; durationMs: number }> {
+async function speech(text: string): Promise<Buffer> {
   const spoken = await synthesize(text);
   if ("error" in spoken) throw new Error(spoken.error);
-  return { wav: spoken.wav, durationMs: parseWav(spoken.wav)!.durationMs };
+  return spoken.wav;
 }
 
 beforeAll(async () => {
@@ -31,9 +31,9 @@ beforeAll(async () => {
   sound = await startSoundServer(join(dir, "sound"));
   sound.feedSpeakersIntoMicrophone();
   const long = await speech("こんにちは、きょうも いい てんき だね。さんぽに いこうか。それとも おうちで ゆっくり ほんを よもうか。");
-  reply = { audioBase64: long.wav.toString("base64"), audioMimeType: "audio/wav", text: "", durationMs: long.durationMs };
+  reply = { audioBase64: long.toString("base64"), audioMimeType: "audio/wav", text: "" };
   userVoice = join(dir, "user.wav");
-  writeFileSync(userVoice, (await speech("ねえ、ちょっと まって。ききたい ことが あるんだ。")).wav);
+  writeFileSync(userVoice, await speech("ねえ、ちょっと まって。ききたい ことが あるんだ。"));
   home = mkdtempSync(join(dir, "home-"));
 });
 
@@ -53,17 +53,31 @@ async function start(): Promise<RunningApp> {
   return app;
 }
 
-// Plays the reply through the page's player and answers how long it played, in milliseconds.
-async function playReply(running: RunningApp): Promise<number> {
-  const played = await running.page.evaluate<number>(`(async () => {
-    const speech = window.velkaSpeech;
+interface Playback {
+  /** Milliseconds from the reply's start to its end. */
+  playedMs: number;
+  /** Milliseconds after the reply's start at which an utterance started. */
+  utterancesAtMs: number[];
+}
+
+// Plays the reply through the page's player while watching the voice state.
+async function playReply(running: RunningApp, muted = false): Promise<Playback> {
+  const played = await running.page.evaluate<Playback>(`(async () => {
+    const { playSpeech, settings } = window.velkaSpeech;
+    if (settings.getState().isMuted !== ${muted}) settings.getState().toggleMuted();
+    const utterancesAtMs = [];
     let startedAt = 0;
-    await new Promise((resolve) => speech.playSpeech(${JSON.stringify(reply)}, {
+    const unsubscribe = window.velkaVoice.voiceState.subscribe((state, previous) => {
+      if (state.captureState === "speaking" && previous.captureState !== "speaking") utterancesAtMs.push(performance.now() - startedAt);
+    });
+    await new Promise((resolve) => playSpeech(${JSON.stringify(reply)}, {
       onStart: () => { startedAt = performance.now(); },
       onEnd: resolve,
       onMouth: () => undefined,
     }));
-    return performance.now() - startedAt;
+    const playedMs = performance.now() - startedAt;
+    unsubscribe();
+    return { playedMs, utterancesAtMs };
   })()`);
   if (played.error !== undefined) throw new Error(`playback failed in the page: ${JSON.stringify(played.error)}`);
   return played.value!;
@@ -84,11 +98,18 @@ describe("speaking without headphones", () => {
     const running = await listening();
     expect(sound.modules(ECHO_CANCEL)).toHaveLength(1);
 
+    // Muted, the reply plays its full length with nothing in the microphone.
+    const full = await playReply(running, true);
+    expect(full.utterancesAtMs).toEqual([]);
+
     const microphone = await sound.recordMicrophone();
     const alone = await playReply(running);
-    // The microphone did hear the reply; the app did not take it for the user.
+    // The microphone did hear the reply; the app did not take it for the user:
+    // no utterance was confirmed, so the reply played to its end. (What the
+    // canceller lets through, mostly while it adapts to the room, may start
+    // an utterance that is then discarded as too short.)
     expect(await microphone.stop()).toBeGreaterThan(0.05);
-    expect(alone).toBeGreaterThan(reply.durationMs - 300);
+    expect(alone.playedMs).toBeGreaterThan(full.playedMs - 300);
 
     // The user speaks over the reply: the confirmed utterance stops it.
     const overlapping = playReply(running);
@@ -96,7 +117,8 @@ describe("speaking without headphones", () => {
     const user = startProcess("paplay", ["--device=microphone_feed", userVoice], { ...process.env, ...sound.env });
     const interrupted = await overlapping;
     await user.exited;
-    expect(interrupted).toBeLessThan(reply.durationMs - 1000);
+    expect(interrupted.utterancesAtMs.length).toBeGreaterThan(0);
+    expect(interrupted.playedMs).toBeLessThan(full.playedMs - 1000);
 
     await quit(running);
     expect(sound.modules(ECHO_CANCEL)).toEqual([]);
