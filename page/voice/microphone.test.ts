@@ -32,7 +32,7 @@ describe("openMicrophone", () => {
     const { fake, getUserMedia, plain, cancelled } = media([plainDevice, echoDevice]);
     expect(await openMicrophone(fake)).toBe(cancelled.stream);
     expect(getUserMedia).toHaveBeenLastCalledWith({
-      audio: { echoCancellation: true, noiseSuppression: true, autoGainControl: true, deviceId: { exact: "ec" } },
+      audio: { channelCount: 1, echoCancellation: true, noiseSuppression: true, autoGainControl: true, deviceId: { exact: "ec" } },
     });
     expect(plain.track.stop).toHaveBeenCalled();
   });

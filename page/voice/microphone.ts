@@ -3,7 +3,7 @@
 // text as kEchoCancelledMicrophone in the host's echo_cancellation.h).
 export const ECHO_CANCELLED_MICROPHONE = "Velka Chat echo-cancelled microphone";
 
-const PROCESSING = { echoCancellation: true, noiseSuppression: true, autoGainControl: true };
+const PROCESSING = { channelCount: 1, echoCancellation: true, noiseSuppression: true, autoGainControl: true };
 
 /**
  * Opens the microphone: the host's echo-cancelled one when the sound server
