@@ -6,11 +6,13 @@ import { synthesize } from "../tools/devstack/src/speech";
 import type { ReplyAudio } from "../page/api/reply";
 import { launchApp, type RunningApp } from "./harness/app";
 import { start as startProcess, waitUntil } from "./harness/processes";
-import { DEMO, quit, resetDevstack, signInByEmail } from "./harness/signed-in";
+import { control, DEMO, quit, resetDevstack, signInByEmail } from "./harness/signed-in";
 import { startSoundServer, type SoundServer } from "./harness/sound-server";
 
 // Speakers feed the microphone here, as on a laptop without headphones.
 const ECHO_CANCEL = "module-echo-cancel";
+const backendRequests = async (path: string) =>
+  (await control<unknown[]>(`/requests?service=backend&method=POST&path=${encodeURIComponent(path)}`)).length;
 
 let sound: SoundServer;
 let app: RunningApp | undefined;
@@ -110,6 +112,10 @@ describe("speaking without headphones", () => {
     // an utterance that is then discarded as too short.)
     expect(await microphone.stop()).toBeGreaterThan(0.05);
     expect(alone.playedMs).toBeGreaterThan(full.playedMs - 300);
+    // Nothing went to transcription, no message was sent.
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    expect(await backendRequests("/api/transcribe")).toBe(0);
+    expect(await backendRequests("/api/respond/manual")).toBe(0);
 
     // The user speaks over the reply: the confirmed utterance stops it.
     const overlapping = playReply(running);
