@@ -3,7 +3,7 @@ import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { start, waitUntil, type Running } from "./processes";
 
-export interface SpeakerRecording {
+export interface Recording {
   /** Stops listening; the loudest sample heard, 0 to 1. */
   stop(): Promise<number>;
 }
@@ -14,7 +14,13 @@ export interface SoundServer {
   /** Recording streams open on the microphone, one line each. */
   microphoneReaders(): string[];
   /** Starts listening to the speakers; resolves once it hears them. */
-  recordSpeakers(): Promise<SpeakerRecording>;
+  recordSpeakers(): Promise<Recording>;
+  /** Starts listening to the plain microphone, as it is before any echo canceller. */
+  recordMicrophone(): Promise<Recording>;
+  /** From now on what the speakers play reaches the microphone, as on a laptop without headphones. */
+  feedSpeakersIntoMicrophone(): void;
+  /** The arguments of each loaded module of that name. */
+  modules(name: string): string[];
   stop(): Promise<void>;
 }
 
@@ -68,7 +74,17 @@ export async function startSoundServer(dir: string): Promise<SoundServer> {
       pactl("list", "short", "source-outputs")
         .split("\n")
         .filter((line) => line.split("\t")[1] === microphoneIndex),
-    recordSpeakers: () => recordSpeakers(env),
+    recordSpeakers: () => record(env, "speakers.monitor"),
+    recordMicrophone: () => record(env, "microphone"),
+    feedSpeakersIntoMicrophone: () => {
+      pactl("load-module", "module-loopback", "source=speakers.monitor", "sink=microphone_feed", "latency_msec=30");
+    },
+    modules: (name) =>
+      pactl("list", "short", "modules")
+        .split("\n")
+        .map((line) => line.split("\t"))
+        .filter((fields) => fields[1] === name)
+        .map((fields) => fields[2]),
     stop: () => server.stop(),
   };
 }
@@ -76,18 +92,33 @@ export async function startSoundServer(dir: string): Promise<SoundServer> {
 const RATE = 16000;
 const BYTES_PER_SECOND = RATE * 2;
 
-async function recordSpeakers(env: { PULSE_SERVER: string }): Promise<SpeakerRecording> {
+async function record(env: { PULSE_SERVER: string }, device: string): Promise<Recording> {
+  const recording = await recordDevice(env, device);
+  return {
+    async stop() {
+      let peak = 0;
+      for (const sample of await recording.stop()) peak = Math.max(peak, Math.abs(sample));
+      return peak;
+    },
+  };
+}
+
+/** Records a device of the sound server at 16 kHz mono; resolves once the recorder is attached. */
+export async function recordDevice(
+  env: { PULSE_SERVER: string },
+  device: string,
+): Promise<{ stop(): Promise<Float32Array> }> {
   // Small fragments: by default the server hands a recorder its sound in
   // blocks of two seconds, and whatever it still holds when the recorder is
   // stopped is lost, often the end of what was played.
-  const recorder = spawn("parec", ["--device=speakers.monitor", "--format=s16le", "--channels=1", `--rate=${RATE}`, "--raw", "--latency-msec=20"], {
+  const recorder = spawn("parec", [`--device=${device}`, "--format=s16le", "--channels=1", `--rate=${RATE}`, "--raw", "--latency-msec=20"], {
     env: { ...process.env, ...env },
     stdio: ["ignore", "pipe", "inherit"],
   });
   const chunks: Buffer[] = [];
   recorder.stdout.on("data", (chunk: Buffer) => chunks.push(chunk));
   const exited = new Promise((resolve) => recorder.once("exit", resolve));
-  // A null sink sends silence while idle, so the first data means the recorder is attached.
+  // A null sink (and what is remapped from one) sends silence while idle, so the first data means the recorder is attached.
   await new Promise<void>((resolve, reject) => {
     recorder.stdout.once("data", () => resolve());
     recorder.once("exit", (code) => reject(new Error(`parec exited with ${code}`)));
@@ -99,13 +130,13 @@ async function recordSpeakers(env: { PULSE_SERVER: string }): Promise<SpeakerRec
     async stop() {
       // The sink runs in real time: stop only once everything played until now has come through.
       const listenedMs = Date.now() - attachedAt;
-      await waitUntil(() => recordedMs() >= listenedMs, "the speakers' recording to catch up", 10000);
+      await waitUntil(() => recordedMs() >= listenedMs, `the recording of ${device} to catch up`, 10000);
       recorder.kill("SIGTERM");
       await exited;
       const pcm = Buffer.concat(chunks);
-      let peak = 0;
-      for (let offset = 0; offset + 1 < pcm.length; offset += 2) peak = Math.max(peak, Math.abs(pcm.readInt16LE(offset)));
-      return peak / 32768;
+      const samples = new Float32Array(Math.floor(pcm.length / 2));
+      for (let i = 0; i < samples.length; i += 1) samples[i] = pcm.readInt16LE(i * 2) / 32768;
+      return samples;
     },
   };
 }

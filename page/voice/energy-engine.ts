@@ -1,13 +1,12 @@
 import type { StopCapture, VoiceCallbacks } from "./engine";
 import { EnergyDetector, FRAME_SAMPLES } from "./energy-detector";
+import { openMicrophone } from "./microphone";
 
 const SAMPLE_RATE = 16000;
 
 /** The fallback engine: the energy detector on the microphone, one script-processor block per frame. */
 export async function startEnergyVoiceCapture(callbacks: VoiceCallbacks): Promise<StopCapture> {
-  const stream = await navigator.mediaDevices.getUserMedia({
-    audio: { echoCancellation: true, noiseSuppression: true, autoGainControl: true },
-  });
+  const stream = await openMicrophone();
   let context: AudioContext | undefined;
   try {
     context = new AudioContext({ sampleRate: SAMPLE_RATE });

@@ -1,6 +1,8 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 
 #include "app_config.h"
@@ -8,9 +10,17 @@
 #include "launch.h"
 #include "velka/launch_lock.h"
 #include "velka/single_instance.h"
+#include "velka/sound_server/echo_cancellation.h"
+#include "velka/sound_server/pulse_sound_server.h"
 #include "velka_chat_lib/run.h"
 
 namespace velka_chat_lib {
+namespace {
+
+// A local server answers in milliseconds; one that hangs must not hold the window back for long.
+constexpr std::chrono::milliseconds kSoundServerDeadline{2000};
+
+}  // namespace
 
 void run() {
   using namespace velka;
@@ -34,6 +44,18 @@ void run() {
   }
   int status = 0;
   {
+    // Before any thread or web process: the web processes inherit where their
+    // sound goes, and setenv is safe before the app starts its threads. An
+    // instance that did not answer may still be running on its canceller,
+    // which a stale-module clean-up would pull away.
+    const auto echo_cancellation =
+        hand_over == HandOver::NoInstance
+            ? start_echo_cancellation([] { return connect_pulse_sound_server(kSoundServerDeadline); }, config.app_id,
+                                      [](const std::string& name, const std::string& value) {
+                                        g_setenv(name.c_str(), value.c_str(), TRUE);
+                                      },
+                                      [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); })
+            : nullptr;
     Application app(std::move(config), std::move(command_line), automation, hand_over == HandOver::NoInstance);
     launch_lock.release();  // listening now: later launches hand over
     status = app.run();

@@ -1,11 +1,8 @@
+import { openMicrophone } from "../microphone";
 import { Downsampler, FRAME_SAMPLES, WORKLET_PROCESSOR_NAME } from "./downsampler";
 
 const SCRIPT_PROCESSOR_BLOCK = 4096;
 
-
-const MICROPHONE: MediaStreamConstraints = {
-  audio: { channelCount: 1, echoCancellation: true, autoGainControl: true, noiseSuppression: true },
-};
 
 /** The microphone feeding 16 kHz frames of 512 samples to `onFrame`. */
 export interface MicrophonePath {
@@ -28,7 +25,7 @@ interface FrameSource {
  * on the page thread.
  */
 export async function openMicrophonePath(workletUrl: string, onFrame: (frame: Float32Array) => void): Promise<MicrophonePath> {
-  let stream = await navigator.mediaDevices.getUserMedia(MICROPHONE);
+  let stream = await openMicrophone();
   const context = new AudioContext();
   let source: MediaStreamAudioSourceNode | null = null;
   try {
@@ -48,7 +45,7 @@ export async function openMicrophonePath(workletUrl: string, onFrame: (frame: Fl
     return {
       pause: closeMicrophone,
       async reopen() {
-        stream = await navigator.mediaDevices.getUserMedia(MICROPHONE);
+        stream = await openMicrophone();
         connect();
       },
       async close() {

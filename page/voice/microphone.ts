@@ -1,0 +1,27 @@
+// The web view builds no echo canceller of its own; the host sets one up on
+// the sound server and offers it as a microphone under this name (the same
+// text as kEchoCancelledMicrophone in the host's echo_cancellation.h).
+export const ECHO_CANCELLED_MICROPHONE = "Velka Chat echo-cancelled microphone";
+
+const PROCESSING = { channelCount: 1, echoCancellation: true, noiseSuppression: true, autoGainControl: true };
+
+/**
+ * Opens the microphone: the host's echo-cancelled one when the sound server
+ * offers it, else the default one. Rejects as getUserMedia does when not even
+ * the default microphone opens.
+ */
+export async function openMicrophone(media: MediaDevices = navigator.mediaDevices): Promise<MediaStream> {
+  // Device names are only listed once the page may use the microphone.
+  const first = await media.getUserMedia({ audio: PROCESSING });
+  const devices = await media.enumerateDevices().catch(() => []);
+  const cancelled = devices.find((device) => device.kind === "audioinput" && device.label.includes(ECHO_CANCELLED_MICROPHONE));
+  if (!cancelled || first.getAudioTracks()[0]?.getSettings().deviceId === cancelled.deviceId) return first;
+  try {
+    const stream = await media.getUserMedia({ audio: { ...PROCESSING, deviceId: { exact: cancelled.deviceId } } });
+    for (const track of first.getTracks()) track.stop();
+    return stream;
+  } catch (error) {
+    console.warn("[voice] echo-cancelled microphone not opened; using the default one", error);
+    return first;
+  }
+}
