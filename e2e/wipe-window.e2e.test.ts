@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it } from "vitest";
 import { launchApp, type RunningApp } from "./harness/app";
 import { hostCall } from "./harness/host-call";
 import { waitUntil } from "./harness/processes";
-import { activateAppWindow, outerPosition, windowFacts, xdotool, type WindowFacts } from "./harness/x11";
+import { activateAppWindow, onAllDesktops, outerPosition, windowFacts, xdotool, type WindowFacts } from "./harness/x11";
 
 // The wipe panel as the window manager (openbox under Xvfb, 1920 × 1080)
 // sees it, driven through the two native commands.
@@ -13,7 +13,7 @@ afterEach(async () => {
   app = undefined;
 });
 
-const PANEL_STATES = ["ABOVE", "SKIP_PAGER", "SKIP_TASKBAR", "STICKY"];
+const PANEL_STATES = ["ABOVE", "SKIP_PAGER", "SKIP_TASKBAR"];
 
 async function call(cmd: string, enabled: boolean): Promise<void> {
   const outcome = await app!.page.evaluate(hostCall(cmd, { enabled }));
@@ -28,9 +28,10 @@ async function settled(id: string, ok: (facts: WindowFacts) => boolean, what: st
 }
 
 const hasStates = (facts: WindowFacts, states: string[]) => states.every((state) => facts.states.includes(state));
-const noneOf = (facts: WindowFacts, states: string[]) => states.every((state) => !facts.states.includes(state));
+const noneOf = (facts: WindowFacts, states: string[]) =>
+  !onAllDesktops(facts) && states.every((state) => !facts.states.includes(state));
 const isPanel = (facts: WindowFacts) =>
-  hasStates(facts, PANEL_STATES) &&
+  hasStates(facts, PANEL_STATES) && onAllDesktops(facts) &&
   facts.frame.top === 0 && facts.frame.left === 0 &&
   facts.inner.width === 320 && facts.inner.height === 264 &&
   facts.inner.x === 1920 - 344 && facts.inner.y === 1080 - 360;
@@ -50,7 +51,7 @@ describe("wipe panel on a real window manager", () => {
 
     await call("set_wipe_menu_mode", true);
     const menuOpen = await settled(id, (f) => !f.states.includes("ABOVE"), "the panel lowered for its menu");
-    expect(hasStates(menuOpen, ["STICKY", "SKIP_TASKBAR", "SKIP_PAGER"])).toBe(true);
+    expect(hasStates(menuOpen, ["SKIP_TASKBAR", "SKIP_PAGER"]) && onAllDesktops(menuOpen)).toBe(true);
     await call("set_wipe_menu_mode", false);
     await settled(id, isPanel, "the panel raised again");
 

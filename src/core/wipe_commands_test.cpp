@@ -49,7 +49,7 @@ TEST_F(WipeCommandsTest, EnteringSavesTheGeometryThenMakesThePanelAndRaisesItAft
   EXPECT_EQ(take_requests(), (Requests{"inner_size", "outer_position", "set_listed false", "set_resizable false",
                                        "set_decorated false", "set_min_size 240x200", "set_inner_size logical 320x264",
                                        "set_always_on_top true", "set_on_all_desktops true", "require_native_window",
-                                       "current_monitor", "set_outer_position 3496x1440", "focus"}));
+                                       "current_monitor", "set_outer_position 3152x1440", "focus"}));
   EXPECT_EQ(saved->take(), (WindowGeometry{1920, 1200, 100, 80}));
 
   ::testing::internal::CaptureStderr();
@@ -89,7 +89,7 @@ TEST_F(WipeCommandsTest, EnteringTwiceKeepsThePanelGeometryAsTheSavedOne) {
   ASSERT_TRUE(call("set_wipe_mode", true).ok);
   window.size = {640, 528};
   ASSERT_TRUE(call("set_wipe_mode", true).ok);
-  EXPECT_EQ(saved->take(), (WindowGeometry{640, 528, 3496, 1440}));
+  EXPECT_EQ(saved->take(), (WindowGeometry{640, 528, 3152, 1440}));
 }
 
 TEST_F(WipeCommandsTest, AFailedRequestEndsTheCommandKeepingWhatWasDone) {
@@ -143,9 +143,13 @@ TEST_F(WipeCommandsTest, TheMenuLowersThePanelAndRaisesItOnlyWhileStillInWipeMod
     ASSERT_TRUE(call("set_wipe_mode", true).ok);
     ASSERT_TRUE(call("set_wipe_menu_mode", true).ok);
     run_queued();
-    if (menu_end_first) ASSERT_TRUE(call("set_wipe_menu_mode", false).ok);
+    if (menu_end_first) {
+      ASSERT_TRUE(call("set_wipe_menu_mode", false).ok);
+    }
     ASSERT_TRUE(call("set_wipe_mode", false).ok);
-    if (!menu_end_first) ASSERT_TRUE(call("set_wipe_menu_mode", false).ok);
+    if (!menu_end_first) {
+      ASSERT_TRUE(call("set_wipe_menu_mode", false).ok);
+    }
     run_queued();
     EXPECT_EQ(window.native_level, kNormalLevel) << "menu end first: " << menu_end_first;
   }

@@ -57,10 +57,14 @@ void GtkWipeWindow::set_min_size(LogicalSize size) {
   gtk_window_set_geometry_hints(window(), nullptr, &geometry, GDK_HINT_MIN_SIZE);
 }
 
-void GtkWipeWindow::set_inner_size(LogicalSize size) { gtk_window_resize(window(), size.width, size.height); }
+// A window that is not resizable keeps its default size, so both are set.
+void GtkWipeWindow::set_inner_size(LogicalSize size) {
+  gtk_window_set_default_size(window(), size.width, size.height);
+  gtk_window_resize(window(), size.width, size.height);
+}
 
 void GtkWipeWindow::set_inner_size(PhysicalSize size) {
-  gtk_window_resize(window(), to_logical(size.width, scale()), to_logical(size.height, scale()));
+  set_inner_size(LogicalSize{to_logical(size.width, scale()), to_logical(size.height, scale())});
 }
 
 void GtkWipeWindow::set_outer_position(PhysicalPoint position) {
