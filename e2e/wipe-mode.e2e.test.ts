@@ -7,7 +7,6 @@ import { activateAppWindow, whenNewWindowShows, xdotool } from "./harness/x11";
 
 const SCREENSHOTS = resolve("build/screenshots");
 const WIPE_SHOWN = "!!document.querySelector('[data-velka-drag-region]') && !document.querySelector('header')";
-const COMPACT_INPUT = "textarea[placeholder='話しかける... (Enterで送信)']";
 
 let app: RunningApp | undefined;
 afterEach(async () => {
@@ -21,7 +20,7 @@ async function enterWipeMode(running: RunningApp): Promise<void> {
 }
 
 describe("wipe mode in the app", () => {
-  it("enters from the header, shows the avatar and the compact input, and leaves by the menu's settings item and by Escape", async () => {
+  it("enters from the header, shows the avatar, and leaves by the menu's settings item and by Escape", async () => {
     await resetDevstack();
     app = await launchApp();
     await signInByEmail(app, DEMO.email, DEMO.password);
@@ -39,7 +38,6 @@ describe("wipe mode in the app", () => {
 
     await app.page.waitFor("window.innerWidth >= 640"); // the header fits again
     await enterWipeMode(app);
-    // TODO compact input
     xdotool("key", "Escape");
     await app.page.waitFor(MAIN_FRAME_SHOWN);
     expect(await app.page.execute("return document.querySelector('[data-velka-drag-region]')")).toBeNull();
