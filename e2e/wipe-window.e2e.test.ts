@@ -45,6 +45,8 @@ describe("wipe panel on a real window manager", () => {
     xdotool("windowmove", id, "130", "90");
     const before = await settled(id, (f) => f.inner.width === 1000 && f.inner.height === 700 && outerPosition(f).x === 130, "the moved window");
     expect(noneOf(before, PANEL_STATES)).toBe(true);
+    // The app, not only the X server, has seen the user's resize.
+    await app.page.waitFor("window.innerWidth === 1000 && window.innerHeight === 700");
 
     await call("set_wipe_mode", true);
     await settled(id, isPanel, "the wipe panel");

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "velka/command_registry.h"
+#include "velka/glib_ptr.h"
 
 namespace velka {
 namespace {
@@ -58,9 +59,24 @@ void GtkWipeWindow::set_min_size(LogicalSize size) {
 }
 
 // A window that is not resizable keeps its default size, so both are set.
+// GTK settles changed size hints on its next layout pass and may then drop a
+// resize made in the same turn, so the size is asked for once more after it.
 void GtkWipeWindow::set_inner_size(LogicalSize size) {
   gtk_window_set_default_size(window(), size.width, size.height);
   gtk_window_resize(window(), size.width, size.height);
+  struct Resize {
+    GObjectPtr<GtkWindow> window;
+    LogicalSize size;
+  };
+  g_idle_add_full(
+      G_PRIORITY_LOW,
+      [](gpointer raw) -> gboolean {
+        const auto* resize = static_cast<Resize*>(raw);
+        gtk_window_resize(resize->window.get(), resize->size.width, resize->size.height);
+        return G_SOURCE_REMOVE;
+      },
+      new Resize{GObjectPtr<GtkWindow>(GTK_WINDOW(g_object_ref(window()))), size},
+      [](gpointer raw) { delete static_cast<Resize*>(raw); });
 }
 
 void GtkWipeWindow::set_inner_size(PhysicalSize size) {
