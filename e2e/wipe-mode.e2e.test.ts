@@ -6,6 +6,7 @@ import { DEMO, MAIN_FRAME_SHOWN, resetDevstack, signInByEmail } from "./harness/
 import { activateAppWindow, whenNewWindowShows, xdotool } from "./harness/x11";
 
 const SCREENSHOTS = resolve("build/screenshots");
+const COMPACT_INPUT = "textarea[placeholder='話しかける... (Enterで送信)']";
 const WIPE_SHOWN = "!!document.querySelector('[data-velka-drag-region]') && !document.querySelector('header')";
 
 let app: RunningApp | undefined;
@@ -20,12 +21,12 @@ async function enterWipeMode(running: RunningApp): Promise<void> {
 }
 
 describe("wipe mode in the app", () => {
-  it("enters from the header, shows the avatar, and leaves by the menu's settings item and by Escape", async () => {
+  it("enters from the header, shows the avatar and the compact input, and leaves by the menu's settings item and by Escape", async () => {
     await resetDevstack();
     app = await launchApp();
     await signInByEmail(app, DEMO.email, DEMO.password);
     await enterWipeMode(app);
-    await app.page.waitFor("!!document.querySelector('[data-velka-drag-region] ~ [aria-label=avatar], [aria-label=avatar] + [data-velka-drag-region]')");
+    await app.page.waitFor(`!!document.querySelector("[aria-label=avatar] + [data-velka-drag-region]") && !!document.querySelector("${COMPACT_INPUT}")`);
     await new Promise((done) => setTimeout(done, 1500)); // the model's first frames
     mkdirSync(SCREENSHOTS, { recursive: true });
     writeFileSync(join(SCREENSHOTS, "wipe-panel.png"), await app.page.screenshot());
@@ -38,6 +39,7 @@ describe("wipe mode in the app", () => {
 
     await app.page.waitFor("window.innerWidth >= 640"); // the header fits again
     await enterWipeMode(app);
+    await app.page.execute(`document.querySelector("${COMPACT_INPUT}").focus(); return null;`);
     xdotool("key", "Escape");
     await app.page.waitFor(MAIN_FRAME_SHOWN);
     expect(await app.page.execute("return document.querySelector('[data-velka-drag-region]')")).toBeNull();
