@@ -69,3 +69,38 @@ export async function whenNewWindowShows(open: () => Promise<unknown>, timeoutMs
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
 }
+
+// The window manager's view of a window, from X properties and xwininfo
+// (GDK does not report above or sticky).
+export interface WindowFacts {
+  states: string[]; // _NET_WM_STATE without the prefix: ABOVE, STICKY, …
+  desktop: number | undefined; // _NET_WM_DESKTOP; 0xFFFFFFFF is every desktop
+  frame: { left: number; right: number; top: number; bottom: number };
+  inner: { x: number; y: number; width: number; height: number };
+}
+
+export function windowFacts(id: string): WindowFacts {
+  const props = execFileSync("xprop", ["-id", id, "_NET_WM_STATE", "_NET_WM_DESKTOP", "_NET_FRAME_EXTENTS"]).toString();
+  const stateLine = /_NET_WM_STATE\(ATOM\) = (.*)/.exec(props)?.[1] ?? "";
+  const states = stateLine.split(",").map((atom) => atom.trim().replace("_NET_WM_STATE_", "")).filter(Boolean);
+  const extents = (/_NET_FRAME_EXTENTS\(CARDINAL\) = (.*)/.exec(props)?.[1] ?? "0, 0, 0, 0").split(",").map(Number);
+  const info = execFileSync("xwininfo", ["-id", id]).toString();
+  const field = (name: string) => Number(new RegExp(`${name}:\\s+(-?\\d+)`).exec(info)?.[1]);
+  const desktop = /_NET_WM_DESKTOP\(CARDINAL\) = (\d+)/.exec(props)?.[1];
+  return {
+    states: states.sort(),
+    desktop: desktop === undefined ? undefined : Number(desktop),
+    frame: { left: extents[0], right: extents[1], top: extents[2], bottom: extents[3] },
+    inner: { x: field("Absolute upper-left X"), y: field("Absolute upper-left Y"), width: field("Width"), height: field("Height") },
+  };
+}
+
+// Top-left corner of the window's frame.
+export const outerPosition = (facts: WindowFacts) => ({
+  x: facts.inner.x - facts.frame.left,
+  y: facts.inner.y - facts.frame.top,
+});
+
+// Sticky: openbox, like several window managers, keeps no STICKY state and
+// puts the window on desktop 0xFFFFFFFF instead.
+export const onAllDesktops = (facts: WindowFacts) => facts.states.includes("STICKY") || facts.desktop === 0xffffffff;

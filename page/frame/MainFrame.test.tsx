@@ -3,6 +3,7 @@ import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { MainFrame } from "./MainFrame";
 import { useSettingsStore } from "../settings/settings-store";
+import { useWipeState } from "../wipe/wipe-state";
 import { useViewStore } from "./view-store";
 
 const settingsFailure = vi.hoisted(() => ({ thrown: undefined as unknown }));
@@ -18,7 +19,17 @@ vi.mock("../settings/settings-sync", () => ({ loadSettings }));
 vi.mock("../voice/voice-input", () => voice);
 const manualSend = vi.hoisted(() => ({ send: vi.fn(), setTokenGetter: vi.fn() }));
 vi.mock("../conversation/conversation", () => ({ manualSend }));
-vi.mock("../settings/WelcomeDialog", () => ({ WelcomeDialog: () => null }));
+const welcome = vi.hoisted(() => ({ builds: 0 }));
+vi.mock("../settings/WelcomeDialog", async () => {
+  const { useState } = await import("react");
+  return {
+    WelcomeDialog: () => {
+      useState(() => welcome.builds++);
+      return null;
+    },
+  };
+});
+vi.mock("../wipe/WipeLayout", () => ({ WipeLayout: () => <p>wipe layout</p> }));
 
 vi.mock("../settings/MuteButton", () => ({ MuteButton: () => <button type="button">mute</button> }));
 vi.mock("../wipe/WipeButton", () => ({ WipeButton: () => <button type="button">wipe</button> }));
@@ -34,6 +45,7 @@ const PANEL_HEADING = "画面の描画でエラーが起きました";
 
 beforeEach(() => {
   useViewStore.setState({ current: "home" });
+  useWipeState.setState({ isWipe: false });
   settingsFailure.thrown = undefined;
   loadSettings.mockClear();
   voice.setVoiceTokenProvider.mockClear();
@@ -178,5 +190,21 @@ describe("screen error boundary", () => {
     render(<MainFrame />);
     expect(screen.getByText("plain failure")).toBeInTheDocument();
     expect(document.querySelector("pre")).toBeNull();
+  });
+});
+
+describe("wipe mode", () => {
+  it("shows only the wipe layout with the services still up, and rebuilds the normal layout on return", () => {
+    render(<MainFrame />);
+    const builds = welcome.builds;
+    act(() => useWipeState.setState({ isWipe: true }));
+    expect(screen.getByText("wipe layout")).toBeInTheDocument();
+    expect(screen.queryByRole("banner")).toBeNull();
+    expect(loadSettings).toHaveBeenCalledTimes(1);
+    expect(loadSettings.mock.calls[0][1].aborted).toBe(false);
+
+    act(() => useWipeState.setState({ isWipe: false }));
+    expect(screen.getByRole("banner")).toBeInTheDocument();
+    expect(welcome.builds).toBe(builds + 1);
   });
 });

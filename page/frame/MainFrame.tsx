@@ -4,6 +4,9 @@ import { SettingsScreen } from "../settings/SettingsScreen";
 import { WelcomeDialog } from "../settings/WelcomeDialog";
 import { ErrorBoundary } from "./ErrorBoundary";
 import { HeaderBar } from "./HeaderBar";
+import { useEscapeLeavesWipe } from "../wipe/use-wipe-controls";
+import { WipeLayout } from "../wipe/WipeLayout";
+import { useWipeState } from "../wipe/wipe-state";
 import { useSignedInServices } from "./use-signed-in-services";
 import { useViewStore, type View } from "./view-store";
 
@@ -12,8 +15,22 @@ const screens: Record<View, ComponentType> = {
   settings: SettingsScreen,
 };
 
+// Wipe mode takes the normal layout down; leaving builds it again, so the
+// welcome dialog decides afresh.
 export function MainFrame() {
   useSignedInServices();
+  const isWipe = useWipeState((state) => state.isWipe);
+  useEscapeLeavesWipe(isWipe);
+  return isWipe ? (
+    <ErrorBoundary>
+      <WipeLayout />
+    </ErrorBoundary>
+  ) : (
+    <NormalLayout />
+  );
+}
+
+function NormalLayout() {
   const current = useViewStore((state) => state.current);
   const Screen = screens[current];
   return (

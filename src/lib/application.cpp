@@ -10,7 +10,6 @@
 #include "dev_tls.h"
 #include "launch.h"
 #include "page_assets.h"
-#include "saved_geometry.h"
 #include "velka/auth_storage/auth_storage_commands.h"
 #include "velka/auth_storage/init_auth_storage.h"
 #include "velka/build_config.h"
@@ -20,9 +19,11 @@
 #include "velka/deep_links.h"
 #include "velka/glib_ptr.h"
 #include "velka/running_executable.h"
+#include "velka/saved_geometry.h"
 #include "velka/secret_store/libsecret_store.h"
 #include "velka/shell_commands.h"
 #include "velka/updater/updater_commands.h"
+#include "velka/wipe_commands.h"
 #include "web_context.h"
 
 namespace velka {
@@ -82,6 +83,8 @@ int Application::run() {
   g_signal_connect(window_->window(), "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) { gtk_main_quit(); }), nullptr);
   shell_ = std::make_unique<GtkDesktopShell>(*window_, [this] { restart(); });
   register_shell_commands(commands_, events_, *shell_);
+  wipe_window_ = std::make_unique<GtkWipeWindow>(*window_);
+  register_wipe_commands(commands_, *wipe_window_, post_to_main);
   bridge_ = std::make_unique<BridgeChannel>(content_.get(), commands_, *window_, *this, config_.page_origin);
   if (automation_) enable_automation(context_.get(), config_, *window_);
 

@@ -9,6 +9,7 @@
 
 #include "app_config.h"
 #include "bridge_channel.h"
+#include "gtk_wipe_window.h"
 #include "main_window.h"
 #include "shell_facilities.h"
 #include "velka/app_state.h"
@@ -62,6 +63,7 @@ class Application : public CommandHost {
   GObjectPtr<WebKitUserContentManager> content_;
   std::unique_ptr<MainWindow> window_;
   std::unique_ptr<GtkDesktopShell> shell_;
+  std::unique_ptr<GtkWipeWindow> wipe_window_;
   std::unique_ptr<BridgeChannel> bridge_;
   // Last, so it stops before anything its callback reaches goes away.
   std::unique_ptr<SingleInstanceListener> listener_;

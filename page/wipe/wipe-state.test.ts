@@ -1,0 +1,36 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { WindowBridge } from "../bridge/install";
+import { useWipeState } from "./wipe-state";
+
+function windowBridge(setWipeMode: WindowBridge["setWipeMode"]): WindowBridge {
+  return { setWipeMode, setWipeMenuMode: vi.fn(), quit: vi.fn(), popupWipeMenu: vi.fn() };
+}
+
+beforeEach(() => useWipeState.setState({ isWipe: false }));
+afterEach(() => {
+  delete window.neloChatWindow;
+  vi.restoreAllMocks();
+});
+
+describe("setWipe", () => {
+  it("switches the window first and then the page", async () => {
+    const setWipeMode = vi.fn(async () => expect(useWipeState.getState().isWipe).toBe(false));
+    window.neloChatWindow = windowBridge(setWipeMode);
+    await useWipeState.getState().setWipe(true);
+    expect(setWipeMode).toHaveBeenCalledWith(true);
+    expect(useWipeState.getState().isWipe).toBe(true);
+  });
+
+  it("keeps the mode and logs when the window refuses", async () => {
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    window.neloChatWindow = windowBridge(() => Promise.reject("window main is gone"));
+    await useWipeState.getState().setWipe(true);
+    expect(useWipeState.getState().isWipe).toBe(false);
+    expect(warn).toHaveBeenCalledWith("[wipe] window transform failed", "window main is gone");
+  });
+
+  it("switches the page alone without a window bridge", async () => {
+    await useWipeState.getState().setWipe(true);
+    expect(useWipeState.getState().isWipe).toBe(true);
+  });
+});

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "velka/command_registry.h"
+#include "velka/wipe_window.h"
+
+namespace velka::testing {
+
+// A window that records each request as one line and keeps the geometry it
+// was given; `fail_on` makes the request of that name throw.
+class FakeWipeWindow : public WipeWindow {
+ public:
+  std::vector<std::string> requests;
+  PhysicalSize size{1920, 1200};
+  PhysicalPoint position{100, 80};
+  std::optional<MonitorArea> monitor = MonitorArea{0, 0, 3840, 2160, 2.0};
+  int native_level = kNormalLevel;
+  unsigned native_behavior = 0;
+  std::string fail_on;
+
+  PhysicalSize inner_size() override {
+    record("inner_size");
+    return size;
+  }
+  PhysicalPoint outer_position() override {
+    record("outer_position");
+    return position;
+  }
+  void set_listed(bool listed) override {
+    record("set_listed " + flag(listed));
+    native_behavior = listed ? native_behavior & ~(kSkipTaskbarBit | kSkipPagerBit)
+                             : native_behavior | kSkipTaskbarBit | kSkipPagerBit;
+  }
+  void set_resizable(bool resizable) override { record("set_resizable " + flag(resizable)); }
+  void set_decorated(bool decorated) override { record("set_decorated " + flag(decorated)); }
+  void set_min_size(LogicalSize s) override { record("set_min_size " + pair(s.width, s.height)); }
+  void set_inner_size(LogicalSize s) override { record("set_inner_size logical " + pair(s.width, s.height)); }
+  void set_inner_size(PhysicalSize s) override {
+    record("set_inner_size physical " + pair(s.width, s.height));
+    size = s;
+  }
+  void set_outer_position(PhysicalPoint p) override {
+    record("set_outer_position " + pair(p.x, p.y));
+    position = p;
+  }
+  void set_always_on_top(bool on_top) override { record("set_always_on_top " + flag(on_top)); }
+  void set_on_all_desktops(bool on_all) override {
+    record("set_on_all_desktops " + flag(on_all));
+    native_behavior = on_all ? native_behavior | kOnAllDesktopsBit : native_behavior & ~kOnAllDesktopsBit;
+  }
+  std::optional<MonitorArea> current_monitor() override {
+    record("current_monitor");
+    return monitor;
+  }
+  void center(LogicalSize s) override { record("center " + pair(s.width, s.height)); }
+  void focus() override { record("focus"); }
+  void require_native_window() override { record("require_native_window"); }
+  void set_level(int level) override {
+    record("set_level " + std::to_string(level));
+    native_level = level;
+  }
+  int level() override { return native_level; }
+  unsigned behavior() override { return native_behavior; }
+
+ private:
+  void record(const std::string& request) {
+    const auto name = request.substr(0, request.find(' '));
+    if (name == fail_on) throw CommandFailure(name + " failed");
+    requests.push_back(request);
+  }
+  static std::string flag(bool value) { return value ? "true" : "false"; }
+  template <class A, class B>
+  static std::string pair(A a, B b) {
+    return std::to_string(a) + "x" + std::to_string(b);
+  }
+};
+
+}  // namespace velka::testing

@@ -1,0 +1,108 @@
+#include "velka/wipe_commands.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "velka/saved_geometry.h"
+#include "velka/wipe_placement.h"
+
+namespace velka {
+namespace {
+
+constexpr LogicalSize kPanelSize{320, 264};
+constexpr LogicalSize kPanelMinSize{240, 200};
+constexpr LogicalSize kNormalSize{960, 600};
+constexpr LogicalSize kNormalMinSize{640, 480};
+
+struct WipeModeState {
+  bool in_wipe = false;
+};
+
+void apply_wipe_overlay(WipeWindow& window, bool enabled) {
+  window.set_level(enabled ? kWipeLevel : kNormalLevel);
+  const auto line = overlay_line(enabled, window.level(), window.behavior());
+  std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+void enter_wipe(WipeWindow& window, SavedGeometry& saved, WipeModeState& state, const MainPost& post) {
+  const auto size = window.inner_size();
+  const auto position = window.outer_position();
+  saved.store({size.width, size.height, position.x, position.y});
+  state.in_wipe = true;
+  window.set_listed(false);
+  window.set_resizable(false);
+  window.set_decorated(false);
+  window.set_min_size(kPanelMinSize);
+  window.set_inner_size(kPanelSize);
+  window.set_always_on_top(true);
+  window.set_on_all_desktops(true);
+  window.require_native_window();
+  post([&window] { apply_wipe_overlay(window, true); });
+  place_wipe_window(window);
+  window.focus();
+}
+
+void leave_wipe(WipeWindow& window, SavedGeometry& saved, WipeModeState& state, const MainPost& post) {
+  const auto geometry = saved.take();
+  state.in_wipe = false;
+  window.set_listed(true);
+  window.require_native_window();
+  post([&window] { apply_wipe_overlay(window, false); });
+  window.set_always_on_top(false);
+  window.set_on_all_desktops(false);
+  window.set_resizable(true);
+  window.set_decorated(true);
+  window.set_min_size(kNormalMinSize);
+  if (geometry) {
+    window.set_inner_size(PhysicalSize{geometry->width, geometry->height});
+    window.set_outer_position(PhysicalPoint{geometry->x, geometry->y});
+  } else {
+    window.set_inner_size(kNormalSize);
+    window.center(kNormalSize);
+  }
+  window.focus();
+}
+
+}  // namespace
+
+std::string overlay_line(bool enabled, int level, unsigned behavior) {
+  return std::string("[wipe] overlay enabled=") + (enabled ? "true" : "false") + " level=" + std::to_string(level) +
+         " behavior=WindowBehavior(" + std::to_string(behavior) + ")";
+}
+
+void register_wipe_commands(CommandRegistry& registry, WipeWindow& window, MainPost post) {
+  auto state = std::make_shared<WipeModeState>();
+  registry.add(CommandDef{
+      .name = "set_wipe_mode",
+      .shell_values = {calling_window_value(), state_value<SavedGeometry>("savedGeometry")},
+      .args = {{"enabled", ArgType::Boolean}},
+      .run = SyncHandler([&window, state, post](Invocation& call) -> Json {
+        auto& saved = *call.host.state().get<SavedGeometry>();
+        if (call.args.at("enabled").get<bool>()) {
+          enter_wipe(window, saved, *state, post);
+        } else {
+          leave_wipe(window, saved, *state, post);
+        }
+        return nullptr;
+      }),
+  });
+  registry.add(CommandDef{
+      .name = "set_wipe_menu_mode",
+      .shell_values = {calling_window_value()},
+      .args = {{"enabled", ArgType::Boolean}},
+      .run = SyncHandler([&window, state, post](Invocation& call) -> Json {
+        const bool menu_open = call.args.at("enabled").get<bool>();
+        window.require_native_window();
+        post([&window, state, menu_open] {
+          if (menu_open) {
+            window.set_level(kNormalLevel);
+          } else if (state->in_wipe) {
+            window.set_level(kWipeLevel);
+          }
+        });
+        return nullptr;
+      }),
+  });
+}
+
+}  // namespace velka
