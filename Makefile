@@ -45,7 +45,7 @@ build: native
 PACKAGE_BUILD_DIR ?= build/package
 RELEASE_UPDATE_PUBKEY := $(if $(filter environment command line,$(origin VELKA_UPDATE_PUBKEY)),$(VELKA_UPDATE_PUBKEY))
 
-package: node_modules/.package-lock.json
+package: deps node_modules/.package-lock.json
 	$(MAKE) native BUILD_DIR=$(PACKAGE_BUILD_DIR) VELKA_DEV_TLS_CERT= VELKA_UPDATE_PUBKEY="$(RELEASE_UPDATE_PUBKEY)" \
 	  CMAKE_ARGS="-DVELKA_BUILD_TESTS=OFF"
 	cd $(PACKAGE_BUILD_DIR) && cpack

@@ -54,8 +54,9 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Velka Chat developers <dev@velka.chat>")
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # Depends from the shared libraries the executable links (dpkg-shlibdeps);
-# sound and the session store work through services loaded at run time.
+# sound, the session store and the scheme's registration (desktop-file-utils'
+# trigger) need programs found at run time.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-    "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-pulseaudio, gnome-keyring")
+    "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-pulseaudio, gnome-keyring, desktop-file-utils")
 include(CPack)
