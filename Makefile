@@ -12,7 +12,7 @@ export VELKA_DEV_TLS_CERT ?= $(DEVSTACK_CACHE)/cert.pem
 # after `deps` has installed minisign.
 export VELKA_UPDATE_PUBKEY ?= $(shell ./scripts/dev-update-key.sh "$(DEVSTACK_CACHE)")
 
-.PHONY: setup deps build page native package run test test-native test-page test-e2e bench format clean
+.PHONY: setup deps build page native package run test lint test-native test-page test-e2e bench format clean
 
 setup: deps
 
@@ -55,6 +55,9 @@ run: deps build tools/devstack/node_modules/.package-lock.json
 
 test: deps build tools/devstack/node_modules/.package-lock.json
 	./scripts/run-tests.sh $(BUILD_DIR)
+
+lint: build
+	./scripts/run-tests.sh $(BUILD_DIR) lint
 
 test-native: build
 	./scripts/run-tests.sh $(BUILD_DIR) native

@@ -1,7 +1,7 @@
 import { defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
-import { readBuildConfig } from "./config/build-config.ts";
+import { readBuildConfig } from "./config/build-config.mjs";
 import { live2dAssets } from "./scripts/live2d-assets/vite-plugin.ts";
 
 const build = readBuildConfig();

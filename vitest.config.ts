@@ -6,7 +6,7 @@ export default mergeConfig(
   defineConfig({
     test: {
       root: ".",
-      include: ["page/**/*.test.{ts,tsx}", "scripts/**/*.test.ts"],
+      include: ["page/**/*.test.{ts,tsx}", "scripts/**/*.test.ts", "config/**/*.test.ts"],
       // Real-browser and devstack tests have their own configs.
       exclude: [...configDefaults.exclude, "page/**/*.browser.test.ts", "page/**/*.devstack.test.ts"],
       environment: "jsdom",

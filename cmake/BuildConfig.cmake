@@ -1,14 +1,21 @@
-# Reads config/build-defaults.env; an environment variable of the same name
+# Build-time values from config/build-config.mjs, the one reader of
+# config/build-defaults.env: an environment variable of the same name
 # overrides a default, and an explicitly empty one stays empty.
-file(STRINGS "${CMAKE_SOURCE_DIR}/config/build-defaults.env" _velka_default_lines REGEX "^[A-Z0-9_]+=")
-foreach(_line IN LISTS _velka_default_lines)
-  string(REGEX MATCH "^([A-Z0-9_]+)=(.*)$" _ "${_line}")
-  set(_key "${CMAKE_MATCH_1}")
-  if(DEFINED ENV{${_key}})
-    set(${_key} "$ENV{${_key}}")
-  else()
-    set(${_key} "${CMAKE_MATCH_2}")
-  endif()
+find_program(VELKA_NODE node REQUIRED)
+execute_process(
+  COMMAND "${VELKA_NODE}" "${CMAKE_SOURCE_DIR}/config/build-config.mjs"
+  OUTPUT_VARIABLE _velka_build_values
+  RESULT_VARIABLE _velka_result)
+if(NOT _velka_result EQUAL 0)
+  message(FATAL_ERROR "config/build-config.mjs failed")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  "${CMAKE_SOURCE_DIR}/config/build-config.mjs" "${CMAKE_SOURCE_DIR}/config/build-defaults.env")
+string(JSON _velka_count LENGTH "${_velka_build_values}")
+math(EXPR _velka_last "${_velka_count} - 1")
+foreach(_index RANGE ${_velka_last})
+  string(JSON _key MEMBER "${_velka_build_values}" ${_index})
+  string(JSON ${_key} GET "${_velka_build_values}" "${_key}")
   message(STATUS "${_key}=${${_key}}")
 endforeach()
 set(VELKA_PRODUCT_NAME "Velka Chat")

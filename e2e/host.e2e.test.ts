@@ -1,8 +1,19 @@
+import { createServer } from "node:http";
+import type { AddressInfo } from "node:net";
 import { afterEach, describe, expect, it } from "vitest";
 import { APP_BINARY, launchApp, type RunningApp } from "./harness/app";
 import { hostCall as post } from "./harness/host-call";
 import { start, waitUntil } from "./harness/processes";
-import { activateAppWindow, isViewable, whenNewWindowShows, windowPosition, xdotool } from "./harness/x11";
+import {
+  activateAppWindow,
+  appWindows,
+  isMarked,
+  isViewable,
+  markWindow,
+  whenNewWindowShows,
+  windowPosition,
+  xdotool,
+} from "./harness/x11";
 
 let app: RunningApp | undefined;
 afterEach(async () => {
@@ -36,8 +47,9 @@ describe("native host", () => {
     const mistyped = await app.page.evaluate("window.neloChatAuthStorage.getItem(42)");
     expect(mistyped.error).toBe("command auth_storage_get: argument `key` must be a string");
 
-    const missing = await app.page.evaluate(post("set_wipe_mode", {}));
-    expect(missing.error).toBeDefined();
+    // Window modes are not registered yet: the command is refused as unknown.
+    const wipe = await app.page.evaluate(post("set_wipe_mode", {}));
+    expect(wipe.error).toEqual({ message: "command set_wipe_mode not found", name: "Error" });
 
     const plainHttp = await app.page.evaluate(post("shell:opener.open_url", { url: "http://127.0.0.1/" }));
     expect(plainHttp.error).toEqual(expect.stringContaining("only https URLs"));
@@ -47,10 +59,29 @@ describe("native host", () => {
   });
 
   it("keeps the window on the packaged page", async () => {
-    app = await launchApp();
-    await app.page.execute("location.href = 'https://127.0.0.1:9/elsewhere'; return null;");
-    await new Promise((resolve) => setTimeout(resolve, 500));
-    expect(await app.page.execute("return location.origin")).toBe("velka://app");
+    // A page that would load at once if the window were let go there.
+    const requests: string[] = [];
+    const elsewhere = createServer((request, response) => {
+      requests.push(request.url ?? "");
+      response.end("<title>elsewhere</title>");
+    });
+    await new Promise<void>((resolve) => elsewhere.listen(0, "127.0.0.1", resolve));
+    try {
+      app = await launchApp();
+      const { port } = elsewhere.address() as AddressInfo;
+      // The host decides the navigation before it answers a command sent from a later task.
+      const attempt = await app.page.evaluate(`(location.href = "http://127.0.0.1:${port}/elsewhere",
+        new Promise((resolve) => setTimeout(resolve, 0)).then(() => window.neloChatAuthStorage.getItem("sb-navigation-barrier")))`);
+      expect(attempt.error).toBeUndefined();
+      const deadline = Date.now() + 1000;
+      while (Date.now() < deadline) {
+        expect(requests).toEqual([]);
+        expect(await app.page.execute("return location.origin")).toBe("velka://app");
+        await new Promise((resolve) => setTimeout(resolve, 100));
+      }
+    } finally {
+      elsewhere.close();
+    }
   });
 
   it("hands a second launch's deep link to the running page and exits 0", async () => {
@@ -66,8 +97,8 @@ describe("native host", () => {
       expect(await second.exited).toBe(0);
       expect(second.output()).not.toContain("Velka");
     }
+    // Hand-overs arrive in launch order, so the other link would be in before the callback.
     await app.page.waitFor("window.__received.length > 0");
-    await new Promise((resolve) => setTimeout(resolve, 300));
     expect(await app.page.execute("return window.__received")).toEqual(["nelochat://auth/callback?code=abc"]);
   });
 
@@ -127,12 +158,18 @@ describe("native host", () => {
 
   it("restarts in place and keeps serving later launches", async () => {
     app = await launchApp();
+    // A mark on the X window that only the old window carries.
+    const before = activateAppWindow();
+    markWindow(before);
     void app.page.evaluate(post("shell:process.restart", {})).catch(() => undefined);
-    await new Promise((resolve) => setTimeout(resolve, 3000));
-    // The process image is replaced: still running, a fresh window, listening again.
+
+    // The process image is replaced: the same process, a fresh window, listening again.
+    await waitUntil(() => appWindows().some((id) => !isMarked(id)), "the restarted window", 20000);
+    expect(appWindows().filter(isMarked)).toEqual([]);
     expect(app.process.child.exitCode).toBeNull();
-    activateAppWindow();
-    expect(await start(APP_BINARY, []).exited).toBe(0);
+    const second = start(APP_BINARY, []);
+    expect(await second.exited).toBe(0);
+    expect(app.process.child.exitCode).toBeNull();
   });
 
   it("ends with status 0 on quit_app", async () => {

@@ -7,6 +7,7 @@ import { control, DEMO, LOGIN_SHOWN, MAIN_FRAME_SHOWN, quit, signInByEmail } fro
 import { installTestBrowser, type TestBrowser } from "./harness/test-browser";
 
 const SESSION_KEY = "sb-127-auth-token";
+const SIGN_OUT_SHOWN = "[...document.querySelectorAll('button')].some((b) => b.textContent.trim() === 'サインアウト')";
 const CONFIRMATION_SENT = "確認メールを送信しました。メール内のリンクを開いてください。";
 const textIs = (selector: string, expected: string) =>
   `document.querySelector(${JSON.stringify(selector)})?.textContent === ${JSON.stringify(expected)}`;
@@ -38,21 +39,6 @@ async function start(): Promise<RunningApp> {
 function storeFile(): Record<string, { encrypted: boolean; value: string }> {
   return JSON.parse(readFileSync(join(configHome, "app.velka.chat", "supabase-auth.json"), "utf8"));
 }
-
-// No sign-out control exists on the main frame yet, so the test calls the
-// provider's own signOut, found through React's fiber tree.
-const SIGN_OUT_THROUGH_PROVIDER = `(() => {
-  const root = document.getElementById("root");
-  const pending = [root[Object.keys(root).find((key) => key.startsWith("__reactContainer$"))]];
-  while (pending.length > 0) {
-    const fiber = pending.pop();
-    if (!fiber) continue;
-    const value = fiber.memoizedProps?.value;
-    if (value && typeof value.signOut === "function" && "isSignedIn" in value) return value.signOut();
-    pending.push(fiber.child, fiber.sibling);
-  }
-  throw new Error("no auth provider on the page");
-})()`;
 
 async function storedSession(running: RunningApp): Promise<{ access_token: string; refresh_token: string; user: { email: string } }> {
   const { value } = await running.page.evaluate<string>(`window.neloChatAuthStorage.getItem("${SESSION_KEY}")`);
@@ -128,15 +114,16 @@ describe("sign-in on the real binary", () => {
     await running.page.type("input[type=email]", email);
     await running.page.type("input[type=password]", "abcde");
     await running.page.clickButton("アカウントを作成");
-    await new Promise((resolve) => setTimeout(resolve, 500));
     expect(await running.page.execute("return document.querySelector('input[type=password]').validity.tooShort")).toBe(true);
     expect(await running.page.execute("return document.querySelectorAll('[role=alert], [role=status]').length")).toBe(0);
-    expect(await authRequests("/auth/v1/signup")).toEqual([]);
 
     await running.page.type("input[type=password]", "f");
     await running.page.clickButton("アカウントを作成");
     await running.page.waitFor(textIs("[role=status]", CONFIRMATION_SENT));
     expect(await running.page.execute(`return ${LOGIN_SHOWN}`)).toBe(true);
+    // Requests go out in order: the refused first press would be logged before this one.
+    const signups = await authRequests("/auth/v1/signup");
+    expect(signups.filter((request) => request.method === "POST")).toHaveLength(1);
 
     const mail = await control<{ link: string }>(`/mailbox/latest?to=${encodeURIComponent(email)}`);
     await browser.open(mail.link);
@@ -149,7 +136,13 @@ describe("sign-in on the real binary", () => {
     await signInByEmail(running, DEMO.email, DEMO.password);
     expect(Object.keys(storeFile())).toEqual([SESSION_KEY]);
 
-    expect(await running.page.evaluate(SIGN_OUT_THROUGH_PROVIDER)).not.toHaveProperty("error");
+    // A freshly made account is welcomed first; the dialog covers the header.
+    if (await running.page.execute("return !!document.querySelector('[role=dialog]')")) {
+      await running.page.clickButton("OK、はじめる");
+    }
+    await running.page.click("header [role=tab][aria-label=Settings]");
+    await running.page.waitFor(SIGN_OUT_SHOWN);
+    await running.page.clickButton("サインアウト");
     await running.page.waitFor(LOGIN_SHOWN);
     expect(storeFile()).toEqual({});
     const logouts = await authRequests("/auth/v1/logout");

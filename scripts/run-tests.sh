@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs the test layers and prints one closing line "N passed, N failed".
-#   scripts/run-tests.sh [BUILD_DIR] [native|page|devstack|e2e ...]
+# Runs the test layers and prints one closing line "N passed, N failed"
+# (with the linters' findings when the lint layer ran).
+#   scripts/run-tests.sh [BUILD_DIR] [lint|native|page|devstack|e2e ...]
 # C++ and end-to-end tests run inside a throwaway desktop session; the
 # end-to-end layer also starts the local devstack.
 set -uo pipefail
@@ -10,7 +11,7 @@ shift || true
 # The end-to-end tests drive the binary of this build directory.
 export VELKA_APP_BINARY="$build_dir/velka-chat"
 layers=("$@")
-[ ${#layers[@]} -gt 0 ] || layers=(native page devstack e2e)
+[ ${#layers[@]} -gt 0 ] || layers=(lint native page devstack e2e)
 
 results=$(mktemp -d /tmp/velka-results.XXXXXX)
 trap 'rm -rf "$results"' EXIT
@@ -26,8 +27,19 @@ run_layer() {
   if ! "$@"; then failed_layers+=("$name"); fi
 }
 
+# A linter that ends without leaving its count (it could not run) counts as one problem.
+run_linter() {
+  local name=$1 count="$results/$1.lint.json"
+  shift
+  run_layer "$name" "$@" "$count"
+  [ -f "$count" ] || echo '{"problems":1}' >"$count"
+}
+
 for layer in "${layers[@]}"; do
   case "$layer" in
+    lint)
+      run_linter eslint node scripts/eslint-report.mjs
+      run_linter clang-tidy node scripts/clang-tidy-report.mjs "$build_dir" ;;
     native)
       run_layer native scripts/with-test-session.sh \
         ctest --test-dir "$build_dir" --output-on-failure --output-junit "$results/ctest.xml" ;;

@@ -1,5 +1,7 @@
 // Adds up the JSON reports of vitest and the JUnit report of ctest into one
-// closing line: "tests: N passed, N failed".
+// closing line: "tests: N passed, N failed", followed by ", lint: N problems"
+// when linters left their counts (*.lint.json). Any failure or finding, or no
+// passed test at all, exits 1.
 import { readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 
@@ -7,9 +9,12 @@ const dir = process.argv[2];
 let passed = 0;
 let failed = 0;
 let skipped = 0;
+let lintProblems = null;
 for (const file of readdirSync(dir)) {
   const text = readFileSync(join(dir, file), "utf8");
-  if (file.endsWith(".json")) {
+  if (file.endsWith(".lint.json")) {
+    lintProblems = (lintProblems ?? 0) + JSON.parse(text).problems;
+  } else if (file.endsWith(".json")) {
     const report = JSON.parse(text);
     passed += report.numPassedTests ?? 0;
     failed += report.numFailedTests ?? 0;
@@ -22,5 +27,7 @@ for (const file of readdirSync(dir)) {
     passed += attr("tests") - attr("failures") - attr("errors") - attr("skipped") - attr("disabled");
   }
 }
-console.log(`tests: ${passed} passed, ${failed} failed` + (skipped ? `, ${skipped} skipped` : ""));
-process.exit(failed > 0 || passed === 0 ? 1 : 0);
+const lint = lintProblems === null ? "" : `, lint: ${lintProblems} problems`;
+console.log(`tests: ${passed} passed, ${failed} failed` + (skipped ? `, ${skipped} skipped` : "") + lint);
+const testsRan = passed > 0 || lintProblems !== null;
+process.exit(failed > 0 || lintProblems > 0 || !testsRan ? 1 : 0);

@@ -50,6 +50,8 @@ export async function launchApp(
   } catch (error) {
     await driver.stop();
     await app.stop();
-    throw new Error(`${String(error)}\n--- app output ---\n${app.output()}\n--- driver output ---\n${driver.output()}`);
+    throw new Error(`${String(error)}\n--- app output ---\n${app.output()}\n--- driver output ---\n${driver.output()}`, {
+      cause: error,
+    });
   }
 }

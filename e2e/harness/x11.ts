@@ -1,8 +1,10 @@
 import { execFileSync } from "node:child_process";
 
+const APP_WINDOW_NAME = "^Velka Chat$";
+
 // The app's window, raised and focused, as an X window id.
 export function activateAppWindow(): string {
-  const id = execFileSync("xdotool", ["search", "--sync", "--name", "^Velka Chat$"]).toString().trim().split("\n")[0];
+  const id = execFileSync("xdotool", ["search", "--sync", "--name", APP_WINDOW_NAME]).toString().trim().split("\n")[0];
   execFileSync("xdotool", ["windowactivate", "--sync", id]);
   return id;
 }
@@ -22,11 +24,37 @@ export function isViewable(id: string): boolean {
   return execFileSync("xwininfo", ["-id", id]).toString().includes("Map State: IsViewable");
 }
 
-function visibleWindows(): Set<string> {
+function search(...args: string[]): string[] {
   try {
-    return new Set(execFileSync("xdotool", ["search", "--onlyvisible", "--class", "."]).toString().trim().split("\n"));
+    return execFileSync("xdotool", ["search", ...args]).toString().trim().split("\n");
   } catch {
-    return new Set(); // xdotool exits 1 when nothing matches
+    return []; // xdotool exits 1 when nothing matches
+  }
+}
+
+function visibleWindows(): Set<string> {
+  return new Set(search("--onlyvisible", "--class", "."));
+}
+
+// The ids of the app's windows that are shown now.
+export function appWindows(): string[] {
+  return search("--onlyvisible", "--name", APP_WINDOW_NAME);
+}
+
+// A property that lives and dies with the window, so a window made later
+// never carries it, even under a reused id.
+const MARK = "_VELKA_TEST_MARK";
+
+export function markWindow(id: string): void {
+  execFileSync("xprop", ["-id", id, "-f", MARK, "8s", "-set", MARK, "marked"]);
+}
+
+export function isMarked(id: string): boolean {
+  try {
+    const quiet = { stdio: ["ignore", "pipe", "ignore"] as ["ignore", "pipe", "ignore"] };
+    return execFileSync("xprop", ["-id", id, MARK], quiet).toString().includes('"marked"');
+  } catch {
+    return false; // the window is gone
   }
 }
 

@@ -1,6 +1,6 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Frame } from "../bridge/capture";
-import { backendRequests, clearDevstackLogAndScripts, scriptNext, startDevstackSession, type LoggedRequest } from "./devstack-control";
+import { backendRequests, clearDevstackLogAndScripts, scriptNext, startDevstackSession, type LoggedRequest } from "../testing/devstack-control";
 import { respondManual, respondProactive } from "./respond";
 import { fetchSettings, updateSettings } from "./settings";
 import { transcribe } from "./transcribe";

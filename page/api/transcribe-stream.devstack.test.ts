@@ -1,5 +1,5 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import { backendRequests, clearDevstackLogAndScripts, scriptNext, startDevstackSession, type LoggedRequest } from "./devstack-control";
+import { backendRequests, clearDevstackLogAndScripts, scriptNext, startDevstackSession, type LoggedRequest } from "../testing/devstack-control";
 import { openTranscribeStream } from "./transcribe-stream";
 
 const STREAM_PATH = "/api/transcribe/stream";

@@ -1,12 +1,14 @@
 import { act, cleanup, render, renderHook, waitFor } from "@testing-library/react";
+import { useEffect } from "react";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { onAuthCallback } from "../bridge/deep-links";
 import { setRendererConfig } from "../config/config-holder";
 import { MISSING_CODE } from "./auth-callback";
 import { createAuthClient, getAuthClient } from "./auth-client";
 import { useAuth, type AuthContextValue } from "./auth-context";
+import { useAuthStore } from "./auth-store";
 import { AuthProvider } from "./AuthProvider";
-import { fakeAuthService, fakeHostStore, sessionFor } from "./fake-auth-service";
+import { fakeAuthService, fakeHostStore, sessionFor } from "../testing/fake-auth-service";
 import { LOGIN_FAILED } from "./failure-text";
 
 const config = {
@@ -25,7 +27,10 @@ let deliverDeepLink: (urls: string[]) => void;
 let auth: AuthContextValue;
 
 function Probe() {
-  auth = useAuth();
+  const value = useAuth();
+  useEffect(() => {
+    auth = value;
+  });
   return null;
 }
 
@@ -108,7 +113,26 @@ describe("start of AuthProvider", () => {
     await waitFor(() => expect(auth.isSignedIn).toBe(true));
     for (const name of ["getToken", "signInWithEmail", "signUpWithEmail", "signInWithGoogle", "signOut"] as const) {
       expect(auth[name]).toBe(first[name]);
+      // Code outside React reads the same operations from the store.
+      expect(useAuthStore.getState()[name]).toBe(first[name]);
     }
+  });
+
+  it("stops following the client once taken down", async () => {
+    store.entries.set(SESSION_KEY, JSON.stringify(sessionFor("back@example.test")));
+    const { unmount } = render(
+      <AuthProvider>
+        <Probe />
+      </AuthProvider>,
+    );
+    await waitFor(() => expect(auth.isSignedIn).toBe(true));
+    unmount();
+    expect(useAuthStore.getState()).toMatchObject({ isStarted: false, isLoaded: false, isSignedIn: false, user: null });
+
+    await deliver("nelochat://auth/callback?code=late");
+    await getAuthClient().auth.signInWithPassword({ email: "demo@example.test", password: "velka-demo" });
+    expect(service.requests.map((request) => request.route)).toEqual(["/token?grant_type=password"]);
+    expect(useAuthStore.getState()).toMatchObject({ isSignedIn: false, callbackError: null });
   });
 
   it("refuses useAuth outside the provider", () => {

@@ -1,19 +1,16 @@
 import { cleanup, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { authState } from "../testing/auth-state";
-import { AuthContext, type AuthContextValue } from "./auth-context";
+import { authState, showAuthState } from "../testing/auth-state";
+import type { AuthContextValue } from "./auth-context";
 import { LoginScreen } from "./LoginScreen";
 
 afterEach(cleanup);
 
 function showLogin(overrides: Partial<AuthContextValue> = {}) {
   const auth = { ...authState(true, false), ...overrides };
-  render(
-    <AuthContext.Provider value={auth}>
-      <LoginScreen />
-    </AuthContext.Provider>,
-  );
+  showAuthState(auth);
+  render(<LoginScreen />);
   return auth;
 }
 

@@ -1,7 +1,7 @@
 import { createClient } from "@supabase/supabase-js";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { sessionStorageKey } from "./auth-storage";
-import { fakeAuthService } from "./fake-auth-service";
+import { fakeAuthService } from "../testing/fake-auth-service";
 
 const config = {
   supabaseUrl: "https://auth.example.test",

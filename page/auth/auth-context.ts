@@ -1,6 +1,7 @@
-import { createContext, useContext } from "react";
 import type { User } from "@supabase/supabase-js";
+import { useAuthStore } from "./auth-store";
 
+// What every component sees of the sign-in state and its operations.
 export interface AuthContextValue {
   isLoaded: boolean;
   isSignedIn: boolean;
@@ -13,10 +14,10 @@ export interface AuthContextValue {
   signOut(): Promise<void>;
 }
 
-export const AuthContext = createContext<AuthContextValue | null>(null);
-
+// The auth state, read while AuthProvider keeps the session running; throws
+// "useAuth must be used inside AuthProvider." when none does.
 export function useAuth(): AuthContextValue {
-  const value = useContext(AuthContext);
-  if (!value) throw new Error("useAuth must be used inside AuthProvider.");
+  const value = useAuthStore();
+  if (!value.isStarted) throw new Error("useAuth must be used inside AuthProvider.");
   return value;
 }

@@ -20,30 +20,32 @@ function hostBridge() {
   return bridge;
 }
 
-export function createAuthOperations(auth: SupabaseClient["auth"], clearCallbackError: () => void): AuthOperations {
+// `auth` is asked for the client at each call, so the operations can be made
+// before the client exists.
+export function createAuthOperations(auth: () => SupabaseClient["auth"], clearCallbackError: () => void): AuthOperations {
   return {
     async getToken() {
-      const { data, error } = await auth.getSession();
+      const { data, error } = await auth().getSession();
       if (error) throw error;
       return data.session?.access_token ?? null;
     },
 
     async signInWithEmail(email, password) {
       clearCallbackError();
-      const { error } = await auth.signInWithPassword({ email, password });
+      const { error } = await auth().signInWithPassword({ email, password });
       if (error) throw error;
     },
 
     async signUpWithEmail(email, password) {
       clearCallbackError();
-      const { data, error } = await auth.signUp({ email, password, options: { emailRedirectTo: callbackTarget() } });
+      const { data, error } = await auth().signUp({ email, password, options: { emailRedirectTo: callbackTarget() } });
       if (error) throw error;
       return { needsEmailConfirmation: !data.session };
     },
 
     async signInWithGoogle() {
       clearCallbackError();
-      const { data, error } = await auth.signInWithOAuth({
+      const { data, error } = await auth().signInWithOAuth({
         provider: "google",
         options: { redirectTo: callbackTarget(), skipBrowserRedirect: true },
       });
@@ -53,11 +55,11 @@ export function createAuthOperations(auth: SupabaseClient["auth"], clearCallback
     },
 
     async signOut() {
-      const { error } = await auth.signOut({ scope: "global" });
+      const { error } = await auth().signOut({ scope: "global" });
       if (!error) return;
       // The service call failed and the client kept the session; it must
       // still leave this machine, verifier included.
-      await auth.signOut({ scope: "local" });
+      await auth().signOut({ scope: "local" });
       throw error;
     },
   };

@@ -65,10 +65,23 @@ describe("onAuthCallback", () => {
     expect(callback).not.toHaveBeenCalled();
   });
 
-  it("tells nobody when the subscription fails", async () => {
-    const callback = vi.fn();
-    const stop = onAuthCallback(callback, () => Promise.reject("no events"));
-    await Promise.resolve();
-    expect(() => stop()).not.toThrow();
+  it("tells nobody and leaves no failure behind when the subscription fails", async () => {
+    const unhandled = vi.fn();
+    process.on("unhandledRejection", unhandled);
+    try {
+      const callback = vi.fn();
+      let handler: (urls: unknown) => void = () => {};
+      const stop = onAuthCallback(callback, (h) => {
+        handler = h;
+        return Promise.reject(new Error("no events"));
+      });
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      stop();
+      handler(["nelochat://auth/callback?code=1"]);
+      expect(callback).not.toHaveBeenCalled();
+      expect(unhandled).not.toHaveBeenCalled();
+    } finally {
+      process.off("unhandledRejection", unhandled);
+    }
   });
 });

@@ -25,19 +25,14 @@ function installBridge(getConfig: () => Promise<RendererConfig>) {
 }
 
 // An auth provider whose state the test moves: unsettled first, then signed out
-// or in. Re-mocked per test so that it shares the fresh auth context module.
+// or in. Re-mocked per test so that it shares the fresh auth store module.
 function mockAuthProvider() {
   vi.doMock("../auth/AuthProvider", async () => {
-    const { useState } = await import("react");
-    const { AuthContext } = await import("../auth/auth-context");
-    const { authState } = await import("../testing/auth-state");
-    return {
-      AuthProvider({ children }: { children: ReactNode }) {
-        const [state, setState] = useState(() => authState(false, false));
-        auth.settle = (isSignedIn) => setState(authState(true, isSignedIn));
-        return <AuthContext.Provider value={state}>{children}</AuthContext.Provider>;
-      },
-    };
+    const { useAuthStore } = await import("../auth/auth-store");
+    const { authState, showAuthState } = await import("../testing/auth-state");
+    showAuthState(authState(false, false), useAuthStore);
+    auth.settle = (isSignedIn) => showAuthState(authState(true, isSignedIn), useAuthStore);
+    return { AuthProvider: ({ children }: { children: ReactNode }) => children };
   });
 }
 

@@ -1,12 +1,16 @@
+import { createStore } from "zustand/vanilla";
 import type { RendererConfig } from "./renderer-config";
 
-let stored: RendererConfig | null = null;
+// Written once at start-up, before anything that reads it is mounted; never
+// changes afterwards, so nothing needs to subscribe.
+const configStore = createStore<{ config: RendererConfig | null }>()(() => ({ config: null }));
 
 export function setRendererConfig(config: RendererConfig): void {
-  stored = config;
+  configStore.setState({ config });
 }
 
 export function getRendererConfig(): RendererConfig {
-  if (!stored) throw new Error("RendererConfig is not initialized yet.");
-  return stored;
+  const { config } = configStore.getState();
+  if (!config) throw new Error("RendererConfig is not initialized yet.");
+  return config;
 }

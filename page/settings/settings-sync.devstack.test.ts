@@ -1,5 +1,5 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import { backendRequests, clearDevstackLogAndScripts, scriptNext, startDevstackSession } from "../api/devstack-control";
+import { backendRequests, clearDevstackLogAndScripts, scriptNext, startDevstackSession } from "../testing/devstack-control";
 import { shownCharacterId } from "../characters/roster";
 import { changeCharacter, changeProactiveEnabled, loadSettings } from "./settings-sync";
 import { useSettingsStore } from "./settings-store";

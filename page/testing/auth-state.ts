@@ -1,4 +1,5 @@
 import type { AuthContextValue } from "../auth/auth-context";
+import { useAuthStore } from "../auth/auth-store";
 
 const unused = () => Promise.reject(new Error("not used in this test"));
 
@@ -15,4 +16,10 @@ export function authState(isLoaded: boolean, isSignedIn: boolean): AuthContextVa
     signInWithGoogle: unused,
     signOut: unused,
   };
+}
+
+// Puts the auth store in the given state, as a running AuthProvider would.
+// Pass the store when the test loads its modules afresh.
+export function showAuthState(state: AuthContextValue, store: typeof useAuthStore = useAuthStore): void {
+  store.setState({ ...state, isStarted: true });
 }

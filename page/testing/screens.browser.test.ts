@@ -1,10 +1,7 @@
-import { mkdir } from "node:fs/promises";
-import { join, resolve } from "node:path";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { openBrowserSession, type BrowserSession } from "./browser-session";
 
-const SCREENSHOTS = resolve("build/screenshots");
 const FAILURE_TEXT =
   "設定を読み込めませんでした。SUPABASE_URL と SUPABASE_PUBLISHABLE_KEY を設定して再起動してください。";
 
@@ -15,7 +12,6 @@ let baseUrl: string;
 beforeAll(async () => {
   session = await openBrowserSession();
   ({ page, baseUrl } = session);
-  await mkdir(SCREENSHOTS, { recursive: true });
 });
 
 afterAll(async () => {
@@ -36,8 +32,6 @@ const style = (selector: string, property: string, pseudo?: string) =>
   );
 
 describe.each(["no-preference", "reduce"] as const)("start-up screens, reduced motion %s", (reducedMotion) => {
-  const shot = (name: string) => page.screenshot({ path: join(SCREENSHOTS, `${name}-${reducedMotion}.png`) });
-
   it("draws the failure screen on a transparent document", async () => {
     await open("failure", reducedMotion, FAILURE_TEXT);
     for (const selector of ["html", "body", "#root"]) {
@@ -46,13 +40,11 @@ describe.each(["no-preference", "reduce"] as const)("start-up screens, reduced m
     }
     expect(await style("body", "font-family")).toMatch(/^"Zen Maru Gothic", "Hiragino Maru Gothic ProN"/);
     expect(await style("p", "color")).toBe("rgb(130, 148, 154)");
-    await shot("failure");
   });
 
   it("draws the loading screen on the canvas colour", async () => {
     await open("loading", reducedMotion, "読み込み中…");
     expect(await style("#root > div", "background-color")).toBe("rgb(238, 245, 246)");
-    await shot("loading");
   });
 
   it("draws the main frame header as a glass bar with the selected tab in the accent colour", async () => {
@@ -62,7 +54,6 @@ describe.each(["no-preference", "reduce"] as const)("start-up screens, reduced m
     expect(await style(".wordmark", "font-weight")).toBe("700");
     expect(await style('[aria-selected="true"]', "background-color")).toBe("rgb(31, 138, 165)");
     expect(await style('[aria-selected="false"]', "color")).toBe("rgb(130, 148, 154)");
-    await shot("main");
   });
 
   it(reducedMotion === "reduce" ? "switches every motion off" : "runs every motion", async () => {
@@ -100,14 +91,10 @@ describe("settings screens", () => {
     expect(await columns()).not.toContain(" ");
     expect(await style("label:has(input[value=kaede])", "border-color")).toBe("rgb(31, 138, 165)");
     expect(await style("label:has(input[value=haru])", "border-color")).toBe("rgb(224, 234, 236)");
-    await page.screenshot({ path: join(SCREENSHOTS, "settings-narrow.png") });
-    await page.evaluate(() => document.querySelector("main > div")!.scrollTo(0, 1e6));
-    await page.screenshot({ path: join(SCREENSHOTS, "settings-narrow-end.png") });
 
     await openSettings(960);
     expect((await columns()).split(" ")).toHaveLength(2);
     expect(await style("main section", "width")).toBe("576px");
-    await page.screenshot({ path: join(SCREENSHOTS, "settings-wide.png") });
     await page.setViewportSize({ width: 960, height: 600 });
   });
 
@@ -118,7 +105,6 @@ describe("settings screens", () => {
     expect(await style("[role=dialog]", "max-width")).toBe("576px");
     // The ink colour, mixed to 30 percent.
     expect(await style("div:has(> [role=dialog])", "background-color")).toMatch(/^oklab\(0\.307\d* -0\.01\d* -0\.01\d* \/ 0\.3\)$/);
-    await page.screenshot({ path: join(SCREENSHOTS, "welcome-dialog.png") });
   });
 });
 
@@ -137,7 +123,6 @@ describe("voice button", () => {
     const [errorBorder, errorInk] = await look("マイクを開始できません。権限を確認してください");
     expect(errorBorder).toMatch(/ \/ 0\.5\)$/);
     expect(errorInk).toBe("rgb(199, 104, 94)");
-    await page.screenshot({ path: join(SCREENSHOTS, "voice-button.png") });
     await page.setViewportSize({ width: 960, height: 600 });
   });
 });

@@ -1,14 +1,13 @@
 import type { User } from "@supabase/supabase-js";
 import { createRoot } from "react-dom/client";
-import { AuthContext } from "../auth/auth-context";
 import { AppRoot } from "../frame/AppRoot";
 import { useViewStore } from "../frame/view-store";
 import { boot } from "../config/boot";
-import { authState } from "./auth-state";
+import { authState, showAuthState } from "./auth-state";
 import { VoiceButtons } from "./VoiceButtons";
 
 // Shows one screen, chosen by ?screen=failure|loading|main|settings|welcome|voice,
-// for the real-browser screenshots.
+// for the real-browser style checks.
 const unused = () => Promise.reject(new Error("not used on this page"));
 
 // Signed in as an account made long ago, or just now (it is welcomed).
@@ -39,9 +38,6 @@ if (screen === "failure") {
         ? signedIn(new Date().toISOString())
         : authState(screen === "main", screen === "main");
   if (screen === "settings") useViewStore.getState().go("settings");
-  createRoot(document.getElementById("root")!).render(
-    <AuthContext.Provider value={auth}>
-      <AppRoot />
-    </AuthContext.Provider>,
-  );
+  showAuthState(auth);
+  createRoot(document.getElementById("root")!).render(<AppRoot />);
 }

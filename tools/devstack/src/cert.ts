@@ -65,7 +65,7 @@ async function withLock<T>(path: string, work: () => Promise<T>): Promise<T> {
         await rm(path, { force: true });
         continue;
       }
-      if (Date.now() > deadline) throw new Error(`lock ${path} is held by another process`);
+      if (Date.now() > deadline) throw new Error(`lock ${path} is held by another process`, { cause: error });
       await new Promise((resolve) => setTimeout(resolve, 100));
     }
   }
@@ -117,7 +117,7 @@ export async function ensureCert(dir: string): Promise<CertFiles> {
       await rm(tmpCert, { force: true });
       await rm(tmpKey, { force: true });
       const detail = (error as { stderr?: string }).stderr?.trim() || (error as Error).message;
-      throw new Error(`could not create the devstack certificate with openssl: ${detail}`);
+      throw new Error(`could not create the devstack certificate with openssl: ${detail}`, { cause: error });
     }
     const made = await readPair(certPath, keyPath);
     if (!made) throw new Error("the devstack certificate vanished right after it was made");

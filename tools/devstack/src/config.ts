@@ -1,10 +1,9 @@
 // Settings of the devstack: the publishable key (shared with the app build),
 // the ports of the four servers and the cache directory that keeps the TLS
 // certificate and the JWT signing secret.
-import { existsSync, readFileSync } from "node:fs";
 import { homedir } from "node:os";
-import { dirname, join, resolve } from "node:path";
-import { fileURLToPath } from "node:url";
+import { join } from "node:path";
+import { readBuildConfig } from "../../../config/build-config.mjs";
 
 export const DEFAULT_PORTS = { auth: 54321, backend: 8787, webapp: 5174, control: 8790 } as const;
 export type PortName = keyof typeof DEFAULT_PORTS;
@@ -12,39 +11,15 @@ export type PortName = keyof typeof DEFAULT_PORTS;
 export const DEMO_EMAIL = "demo@velka.local";
 export const DEMO_PASSWORD = "velka-demo";
 
-const here = dirname(fileURLToPath(import.meta.url));
-/** `config/build-defaults.env` of the repository (tools/devstack/src → repo root). */
-export const BUILD_DEFAULTS_PATH = resolve(here, "../../../config/build-defaults.env");
-
-export type Env = Record<string, string | undefined>;
-
-/** Reads `KEY=VALUE` lines; `#` starts a comment line. */
-export function parseEnvFile(text: string): Record<string, string> {
-  const values: Record<string, string> = {};
-  for (const raw of text.split(/\r?\n/)) {
-    const line = raw.trim();
-    if (!line || line.startsWith("#")) continue;
-    const eq = line.indexOf("=");
-    if (eq <= 0) continue;
-    values[line.slice(0, eq).trim()] = line.slice(eq + 1).trim();
-  }
-  return values;
-}
-
-export function readBuildDefaults(path = BUILD_DEFAULTS_PATH): Record<string, string> {
-  if (!existsSync(path)) return {};
-  return parseEnvFile(readFileSync(path, "utf8"));
-}
-
 /**
  * The publishable key: the environment variable of the same name when it is
  * set (an explicitly empty one stays empty), otherwise the build default.
  */
-export function publishableKey(env: Env = process.env, defaults = readBuildDefaults()): string {
-  const fromEnv = env.VELKA_SUPABASE_PUBLISHABLE_KEY;
-  if (fromEnv !== undefined) return fromEnv;
-  return defaults.VELKA_SUPABASE_PUBLISHABLE_KEY ?? "";
+export function publishableKey(env: Env = process.env): string {
+  return readBuildConfig(env).VELKA_SUPABASE_PUBLISHABLE_KEY ?? "";
 }
+
+export type Env = Record<string, string | undefined>;
 
 function parsePort(text: string, name: string): number {
   if (!/^\d+$/.test(text.trim())) throw new Error(`${name} is not a port number: ${JSON.stringify(text)}`);

@@ -26,6 +26,8 @@ export interface TestStack {
   /** fetch that trusts the devstack certificate (undici). */
   fetch: TlsFetch;
   /** Calls the control API; answers status and parsed JSON body. */
+  // The bodies are JSON of many shapes that the tests only assert on.
+  // eslint-disable-next-line @typescript-eslint/no-explicit-any
   control(method: string, path: string, body?: unknown): Promise<{ status: number; body: any }>;
   /** Console lines the stack printed. */
   lines: string[];

@@ -7,7 +7,8 @@ import { join } from "node:path";
 import { Agent, fetch as undiciFetch } from "undici";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { ensureCert } from "../src/cert.ts";
-import { DEFAULT_PORTS, ports, publishableKey, readBuildDefaults } from "../src/config.ts";
+import { readBuildConfig } from "../../../config/build-config.mjs";
+import { DEFAULT_PORTS, ports, publishableKey } from "../src/config.ts";
 import { startTestStack, type TestStack } from "./helpers.ts";
 
 const root = join(import.meta.dirname, "..");
@@ -126,11 +127,11 @@ describe("certificate and configuration", () => {
   });
 
   it("takes the publishable key from the build defaults unless the environment sets it, even empty", () => {
-    const defaults = readBuildDefaults();
-    expect(defaults.VELKA_SUPABASE_PUBLISHABLE_KEY).toHaveLength(46);
-    expect(publishableKey({}, defaults)).toBe(defaults.VELKA_SUPABASE_PUBLISHABLE_KEY);
-    expect(publishableKey({ VELKA_SUPABASE_PUBLISHABLE_KEY: "other" }, defaults)).toBe("other");
-    expect(publishableKey({ VELKA_SUPABASE_PUBLISHABLE_KEY: "" }, defaults)).toBe("");
+    const fromDefaults = readBuildConfig({}).VELKA_SUPABASE_PUBLISHABLE_KEY;
+    expect(fromDefaults).toHaveLength(46);
+    expect(publishableKey({})).toBe(fromDefaults);
+    expect(publishableKey({ VELKA_SUPABASE_PUBLISHABLE_KEY: "other" })).toBe("other");
+    expect(publishableKey({ VELKA_SUPABASE_PUBLISHABLE_KEY: "" })).toBe("");
     expect(ports({})).toEqual(DEFAULT_PORTS);
     expect(ports({ VELKA_DEVSTACK_CONTROL_PORT: "0", VELKA_SUPABASE_URL: "https://127.0.0.1:6000" })).toMatchObject({ control: 0, auth: 6000 });
   });
