@@ -17,8 +17,9 @@ step() {
   echo "== $title"
   local errors
   errors=$(mktemp)
-  "$@" 2>"$errors"
-  local status=$?
+  # The accessibility bus of a test session announces itself on stdout.
+  "$@" 2>"$errors" | grep -v '^SpiRegistry daemon is running'
+  local status=${PIPESTATUS[0]}
   if [ $status -ne 0 ]; then
     echo "  failed (exit $status):"
     tail -n 5 "$errors" | sed 's/^/    /'
