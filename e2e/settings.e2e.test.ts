@@ -1,12 +1,12 @@
-import { mkdirSync, mkdtempSync, statSync, writeFileSync } from "node:fs";
+import { mkdtempSync, statSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
+import { join } from "node:path";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { launchApp, type RunningApp } from "./harness/app";
 import { control, DEMO, LOGIN_SHOWN, MAIN_FRAME_SHOWN, quit, resetDevstack, signInByEmail } from "./harness/signed-in";
+import { screenshot } from "./harness/screenshots";
 
 const APP_ID = "app.velka.chat";
-const SCREENSHOTS = resolve("build/screenshots");
 const WELCOME = "[role=dialog][aria-label='Velka Chatへようこそ']";
 const SETTINGS_TEXTS = [
   "キャラクター",
@@ -53,14 +53,6 @@ async function start(): Promise<RunningApp> {
     env: { XDG_CONFIG_HOME: join(home, "config"), XDG_DATA_HOME: join(home, "data"), XDG_CACHE_HOME: join(home, "cache") },
   });
   return app;
-}
-
-async function screenshot(running: RunningApp, name: string): Promise<void> {
-  mkdirSync(SCREENSHOTS, { recursive: true });
-  // The driver's snapshot lags behind the page by a few frames.
-  await running.page.evaluate("new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)))");
-  await new Promise((resolve) => setTimeout(resolve, 1000));
-  writeFileSync(join(SCREENSHOTS, `${name}.png`), await running.page.screenshot());
 }
 
 const settingsRequests = () => control<LoggedRequest[]>("/requests?service=backend&path=%2Fapi%2Fsettings");

@@ -20,6 +20,11 @@ export class AbortSlot {
     handle?.abort();
   }
 
+  /** Whether no handle is in the slot. */
+  isVacant(): boolean {
+    return this.current === null;
+  }
+
   /** Empties the slot if it still holds `handle`; yields whether it did. */
   release(handle: AbortController): boolean {
     if (this.current !== handle) return false;

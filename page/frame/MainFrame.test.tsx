@@ -9,7 +9,10 @@ const settingsFailure = vi.hoisted(() => ({ thrown: undefined as unknown }));
 const loadSettings = vi.hoisted(() => vi.fn((_getToken: unknown, _signal: AbortSignal) => Promise.resolve()));
 const getToken = vi.hoisted(() => () => Promise.resolve("token"));
 
-vi.mock("../auth/auth-context", () => ({ useAuth: () => ({ getToken }) }));
+const auth = vi.hoisted(() => ({ isSignedIn: true }));
+vi.mock("../auth/auth-context", () => ({ useAuth: () => ({ getToken, isSignedIn: auth.isSignedIn }) }));
+const proactive = vi.hoisted(() => ({ stop: vi.fn(), startProactiveSpeech: vi.fn() }));
+vi.mock("../proactive/proactive", () => proactive);
 const voice = vi.hoisted(() => ({ setVoiceTokenProvider: vi.fn(), setVoiceInputEnabled: vi.fn() }));
 vi.mock("../settings/settings-sync", () => ({ loadSettings }));
 vi.mock("../voice/voice-input", () => voice);
@@ -34,6 +37,9 @@ beforeEach(() => {
   voice.setVoiceTokenProvider.mockClear();
   voice.setVoiceInputEnabled.mockClear();
   useSettingsStore.setState({ micEnabled: true });
+  auth.isSignedIn = true;
+  proactive.stop.mockReset();
+  proactive.startProactiveSpeech.mockReset().mockReturnValue(proactive.stop);
 });
 
 afterEach(() => {
@@ -94,6 +100,25 @@ describe("signed-in services", () => {
     act(() => useSettingsStore.getState().setMicEnabled(true));
     unmount();
     expect(voice.setVoiceInputEnabled.mock.calls).toEqual([[true], [false], [true]]);
+  });
+
+  it.each([
+    ["the main frame goes away", (view: ReturnType<typeof render>) => view.unmount()],
+    [
+      "the user signs out",
+      (view: ReturnType<typeof render>) => {
+        auth.isSignedIn = false;
+        view.rerender(<MainFrame />);
+      },
+    ],
+  ])("run the proactive scheduler with the token getter until %s", (_name, end) => {
+    const view = render(<MainFrame />);
+    view.rerender(<MainFrame />);
+    expect(proactive.startProactiveSpeech).toHaveBeenCalledExactlyOnceWith(getToken);
+    expect(proactive.stop).not.toHaveBeenCalled();
+    end(view);
+    expect(proactive.stop).toHaveBeenCalledOnce();
+    expect(proactive.startProactiveSpeech).toHaveBeenCalledOnce();
   });
 });
 

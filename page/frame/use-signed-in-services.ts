@@ -1,16 +1,24 @@
 import { useEffect } from "react";
 import { useAuth } from "../auth/auth-context";
+import { manualSend } from "../conversation/conversation";
+import { startProactiveSpeech } from "../proactive/proactive";
 import { useSettingsStore } from "../settings/settings-store";
 import { loadSettings } from "../settings/settings-sync";
 import { setVoiceInputEnabled, setVoiceTokenProvider } from "../voice/voice-input";
 
 // The services that run while the main frame is mounted.
 export function useSignedInServices(): void {
-  const { getToken } = useAuth();
+  const { getToken, isSignedIn } = useAuth();
   const micEnabled = useSettingsStore((state) => state.micEnabled);
 
   // Registered before capture first starts; it stays after the main frame goes.
   useEffect(() => setVoiceTokenProvider({ getToken }), [getToken]);
+
+  // The manual send does nothing until it has a token getter.
+  useEffect(() => manualSend.setTokenGetter(getToken), [getToken]);
+
+  // Stops with the main frame or the sign-out; a running tick finishes on its own.
+  useEffect(() => (isSignedIn ? startProactiveSpeech(getToken) : undefined), [getToken, isSignedIn]);
 
   // Capture follows the voice switch while the main frame is up; leaving the
   // frame does not switch it off.

@@ -1,0 +1,54 @@
+import type { ProactiveReply, ReplyAudio, TokenGetter } from "../api";
+import type { AbortSlot } from "../api/abort-slot";
+import type { Frame } from "../bridge/capture";
+import type { MessageRecord } from "../conversation/conversation-store";
+import { deliverReply } from "../conversation/deliver-reply";
+import { InFlightGuard } from "./in-flight-guard";
+
+export const TICK_INTERVAL_MS = 15_000;
+
+export interface ProactiveDeps {
+  slot: AbortSlot;
+  isManualSendInFlight(): boolean;
+  isSpeaking(): boolean;
+  captureFrames(): Promise<Frame[]>;
+  respondProactive(getToken: TokenGetter, frames: Frame[], synthesizeAudio: boolean, signal: AbortSignal): Promise<ProactiveReply>;
+  /** Whether the reply should carry speech, from the settings as they are now. */
+  wantsSpeech(): boolean;
+  append(record: MessageRecord): void;
+  speakReply(audio: ReplyAudio): void;
+}
+
+/**
+ * Offers the backend the chance to speak up every 15 seconds, the first time
+ * 15 seconds from now. Yields the stop, which lets a running tick finish.
+ */
+export function startProactiveScheduler(getToken: TokenGetter, deps: ProactiveDeps): () => void {
+  const guard = new InFlightGuard();
+
+  async function tick(): Promise<void> {
+    // In this order: the guard is only taken when the user is not being answered.
+    if (deps.isManualSendInFlight() || deps.isSpeaking() || !guard.acquire()) return;
+    const handle = deps.slot.replace();
+    const { signal } = handle;
+    try {
+      const frames = await deps.captureFrames();
+      if (frames.length === 0) return;
+      const reply = await deps.respondProactive(getToken, frames, deps.wantsSpeech(), signal);
+      if (signal.aborted) return;
+      if (reply.didRespond !== true) {
+        console.debug("[proactive] judge declined", reply.proactiveJudge);
+        return;
+      }
+      deliverReply(reply, "proactive", deps);
+    } catch (error) {
+      if (!signal.aborted) console.warn("[proactive] tick failed", error);
+    } finally {
+      deps.slot.release(handle);
+      guard.release();
+    }
+  }
+
+  const timer = setInterval(() => void tick(), TICK_INTERVAL_MS);
+  return () => clearInterval(timer);
+}

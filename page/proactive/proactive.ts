@@ -1,0 +1,22 @@
+// The page's proactive scheduler, wired to the real bridge, backend, conversation and speech.
+import { respondProactive, type TokenGetter } from "../api";
+import { useConversationStore } from "../conversation/conversation-store";
+import { isSpeaking, speakReply } from "../conversation/reply-speech";
+import { captureScreenFrames, wantsSpeech } from "../conversation/screen-frames";
+import { useSettingsStore } from "../settings/settings-store";
+import { proactiveRequestSlot } from "./proactive-request-slot";
+import { startProactiveScheduler } from "./proactive-scheduler";
+
+/** Starts the page's scheduler for the signed-in user; yields its stop. */
+export function startProactiveSpeech(getToken: TokenGetter): () => void {
+  return startProactiveScheduler(getToken, {
+    slot: proactiveRequestSlot,
+    isManualSendInFlight: () => useConversationStore.getState().sendStatus === "sending",
+    isSpeaking,
+    captureFrames: captureScreenFrames,
+    respondProactive,
+    wantsSpeech: () => wantsSpeech(useSettingsStore.getState()),
+    append: (record) => useConversationStore.getState().append(record),
+    speakReply,
+  });
+}
