@@ -1,4 +1,4 @@
-import { defineConfig } from "vite";
+import { defaultClientConditions, defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
 import { readBuildConfig } from "./config/build-config.mjs";
@@ -11,6 +11,10 @@ export default defineConfig({
   base: "./",
   publicDir: "../public",
   plugins: [react(), tailwindcss(), live2dAssets(import.meta.dirname)],
+  // The inference runtime loads its WebAssembly files from ./vad/ (copied by
+  // scripts/copy-vad-assets.mjs) instead of having them bundled.
+  resolve: { conditions: ["onnxruntime-web-use-extern-wasm", ...defaultClientConditions] },
+  worker: { format: "es", rollupOptions: { output: { entryFileNames: "vad/[name]-[hash].js" } } },
   define: {
     __VELKA_BACKEND_API_URL__: JSON.stringify(build.VELKA_BACKEND_API_URL),
     __VELKA_SUPABASE_URL__: JSON.stringify(build.VELKA_SUPABASE_URL),

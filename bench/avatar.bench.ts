@@ -1,13 +1,12 @@
 // Frames per second of the avatar in the real binary (Xvfb, software GL),
 // idle and while a synthesized reply plays and moves the mouth, and the
-// app's total PSS with the avatar shown, first without and then with voice
-// capture. Prints figures; never fails on timing. Needs the devstack (for
-// signing in); starts its own sound server.
+// app's total PSS with the avatar shown and voice capture off (the voice
+// bench measures it with capture). Prints figures; never fails on timing.
+// Needs the devstack (for signing in); starts its own sound server.
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { launchApp } from "../e2e/harness/app";
-import { waitUntil } from "../e2e/harness/processes";
 import { DEMO, resetDevstack, signInByEmail } from "../e2e/harness/signed-in";
 import { startSoundServer } from "../e2e/harness/sound-server";
 import { synthesize } from "../tools/devstack/src/speech";
@@ -55,7 +54,7 @@ try {
   await app.page.waitFor("!!document.querySelector('input[type=password]')");
   await new Promise((r) => setTimeout(r, 2000));
   const loginPssMiB = totalPssKiB(app.process.child.pid!) / 1024;
-  // Voice capture stays off until the avatar's own figures are taken.
+  // Voice capture off: the avatar's own cost.
   await app.page.evaluate("window.velkaSpeech.settings.setState({ micEnabled: false })");
   await signInByEmail(app, DEMO.email, DEMO.password);
   await app.page.waitFor("window.__velkaAvatar?.().modelPath", 30000);
@@ -68,11 +67,6 @@ try {
   if (speaking.error) throw new Error(`speaking: ${JSON.stringify(speaking.error)}`);
   const speakingFps = speaking.value;
 
-  await app.page.evaluate("window.velkaSpeech.settings.setState({ micEnabled: true })");
-  await waitUntil(() => sound.microphoneReaders().length > 0, "the app to open the microphone");
-  await new Promise((r) => setTimeout(r, 3000));
-  const voicePssMiB = totalPssKiB(app.process.child.pid!) / 1024;
-
   console.log(`avatar: idle ${idleFps!.toFixed(1)} fps over ${SECONDS} s (default character, 960 × 600 window, software GL)`);
   console.log(
     "avatar: speaking " +
@@ -80,7 +74,6 @@ try {
   );
   console.log(`memory: PSS on the login screen ${loginPssMiB.toFixed(1)} MiB (app and its web processes)`);
   console.log(`memory: PSS with the avatar shown ${pssMiB.toFixed(1)} MiB (target < 450)`);
-  console.log(`memory: PSS with the avatar and voice capture running ${voicePssMiB.toFixed(1)} MiB`);
 } finally {
   await app.close();
   await sound.stop();

@@ -1,3 +1,4 @@
+import { execFileSync } from "node:child_process";
 import { mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -47,11 +48,10 @@ async function start(): Promise<RunningApp> {
 }
 
 describe("voice capture on the real binary", () => {
-  it("opens the microphone through the energy engine while voice input is on, and not when it is off", async () => {
+  it("opens the microphone through the neural engine while voice input is on, and not when it is off", async () => {
     const first = await start();
     await signInByEmail(first, DEMO.email, DEMO.password);
     await waitUntil(() => sound.microphoneReaders().length === 1, "the app to open the microphone");
-    await waitUntil(() => first.process.output().includes(FALLBACK), "the fallback to the energy engine");
 
     // Voice input off, as the voice button leaves it.
     await first.page.evaluate(
@@ -60,6 +60,7 @@ describe("voice capture on the real binary", () => {
     await quit(first);
     // Nothing failed after the microphone opened (the audio context at 16 kHz, the processor).
     expect(first.process.output()).not.toContain("[voice] mic start failed");
+    expect(first.process.output()).not.toContain(FALLBACK);
     await waitUntil(() => sound.microphoneReaders().length === 0, "the microphone to be released");
 
     const second = await start();
@@ -69,4 +70,32 @@ describe("voice capture on the real binary", () => {
     expect(sound.microphoneReaders()).toEqual([]);
     expect(second.process.output()).not.toContain(FALLBACK);
   });
+
+  it("cuts 40 s of continuous speech at 30 s into a delivered segment and goes on listening", async () => {
+    // Long speech with its pauses squeezed out, so that no quiet stretch ends the utterance.
+    const dir = mkdtempSync(join(sessionDir(), "long-speech-"));
+    const spoken = join(dir, "spoken.wav");
+    const text = "きょうはとてもいいてんきなのでこうえんまでさんぽにいってそれからとしょかんでほんをよみましょう".repeat(30);
+    execFileSync("espeak-ng", ["-v", "ja", "-g", "0", "-w", spoken, text]);
+    const long = join(dir, "long.wav");
+    execFileSync("sox", [spoken, long, "silence", "-l", "1", "0.05", "1%", "-1", "0.05", "1%", "trim", "0", "40"]);
+    expect(Number(execFileSync("soxi", ["-D", long]).toString())).toBeGreaterThanOrEqual(39);
+
+    const running = await start();
+    await signInByEmail(running, DEMO.email, DEMO.password);
+    await waitUntil(() => sound.microphoneReaders().length === 1, "the app to open the microphone");
+    execFileSync("paplay", ["--device=microphone_feed", long], { env: { ...process.env, ...sound.env } });
+
+    type Stream = { stream?: { pcmBytes: number; finalized: boolean } };
+    const streams = () => control<Stream[]>("/requests?service=backend&method=GET&path=%2Fapi%2Ftranscribe%2Fstream");
+    await waitUntil(async () => (await streams()).filter((request) => request.stream?.finalized).length >= 2, "two finished streams");
+    const [capped, rest] = await streams();
+    // 30 s from the start of the utterance, plus the pre-roll streamed ahead of it.
+    const cappedSeconds = capped.stream!.pcmBytes / 32000;
+    expect(cappedSeconds).toBeGreaterThan(29.5);
+    expect(cappedSeconds).toBeLessThan(31.5);
+    expect(rest.stream!.pcmBytes / 32000).toBeGreaterThan(3);
+    expect(sound.microphoneReaders()).toHaveLength(1);
+    expect(running.process.output()).not.toContain(FALLBACK);
+  }, 120_000);
 });

@@ -40,7 +40,7 @@ native_bench() {
 
 # The neural voice detector is measured only where the page carries it.
 vad_bench() {
-  if [ ! -f "$build_dir/page-dist/vad/silero_vad_v5.onnx" ] || [ ! -f bench/voice-capture.bench.ts ]; then
+  if [ ! -f "$build_dir/page-dist/vad/silero_vad_v5.onnx" ]; then
     echo "vad: real-time factor: not built (this build has no Silero VAD engine)"
     return
   fi
@@ -53,8 +53,8 @@ with_devstack() { scripts/with-test-session.sh scripts/with-devstack.sh "$@"; }
 echo "Velka Chat benchmarks ($(git rev-parse --short HEAD 2>/dev/null), $(nproc) cores, $(date -u +%FT%TZ))"
 step "start-up against a bare WebKitGTK window; memory when idle" in_session npx tsx bench/startup.bench.ts "$build_dir"
 step "capture_frames against a plain JPEG encode" native_bench capture_bench
-step "voice activity detection" vad_bench
+step "voice activity detection; memory with voice capture" vad_bench
 step "lip-sync analysis" npx tsx bench/lip-sync.bench.ts
-step "avatar frames; memory with the avatar and with voice capture" with_devstack npx tsx bench/avatar.bench.ts
+step "avatar frames; memory with the avatar" with_devstack npx tsx bench/avatar.bench.ts
 step "auth store get and set" native_bench auth_storage_bench
 exit 0

@@ -16,6 +16,8 @@ vi.mock("../proactive/proactive", () => proactive);
 const voice = vi.hoisted(() => ({ setVoiceTokenProvider: vi.fn(), setVoiceInputEnabled: vi.fn() }));
 vi.mock("../settings/settings-sync", () => ({ loadSettings }));
 vi.mock("../voice/voice-input", () => voice);
+const manualSend = vi.hoisted(() => ({ send: vi.fn(), setTokenGetter: vi.fn() }));
+vi.mock("../conversation/conversation", () => ({ manualSend }));
 vi.mock("../settings/WelcomeDialog", () => ({ WelcomeDialog: () => null }));
 
 vi.mock("../settings/MuteButton", () => ({ MuteButton: () => <button type="button">mute</button> }));
@@ -100,6 +102,13 @@ describe("signed-in services", () => {
     act(() => useSettingsStore.getState().setMicEnabled(true));
     unmount();
     expect(voice.setVoiceInputEnabled.mock.calls).toEqual([[true], [false], [true]]);
+  });
+
+  it("sends an accepted transcript exactly like typed text", async () => {
+    render(<MainFrame />);
+    const { deliverTranscript } = await import("../voice/transcript-handler");
+    deliverTranscript("こんにちは");
+    expect(manualSend.send).toHaveBeenCalledExactlyOnceWith("こんにちは");
   });
 
   it.each([

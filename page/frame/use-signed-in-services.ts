@@ -4,6 +4,7 @@ import { manualSend } from "../conversation/conversation";
 import { startProactiveSpeech } from "../proactive/proactive";
 import { useSettingsStore } from "../settings/settings-store";
 import { loadSettings } from "../settings/settings-sync";
+import { setTranscriptHandler } from "../voice/transcript-handler";
 import { setVoiceInputEnabled, setVoiceTokenProvider } from "../voice/voice-input";
 
 // The services that run while the main frame is mounted.
@@ -16,6 +17,9 @@ export function useSignedInServices(): void {
 
   // The manual send does nothing until it has a token getter.
   useEffect(() => manualSend.setTokenGetter(getToken), [getToken]);
+
+  // Accepted transcripts are sent exactly like typed text.
+  useEffect(() => setTranscriptHandler((text) => manualSend.send(text)), []);
 
   // Stops with the main frame or the sign-out; a running tick finishes on its own.
   useEffect(() => (isSignedIn ? startProactiveSpeech(getToken) : undefined), [getToken, isSignedIn]);

@@ -13,6 +13,7 @@ export interface MultipartPart {
 
 export interface StreamLog {
   messages: { type: "binary" | "text"; bytes?: number; text?: string }[];
+  finalized?: boolean;
   close: { code: number; reason: string; by: "server" | "client" } | null;
 }
 
@@ -24,6 +25,7 @@ export interface LoggedRequest {
   multipart?: { parts: MultipartPart[] };
   json?: unknown;
   stream?: StreamLog;
+  wav?: { sampleRate: number; channels: number; bitsPerSample: number; dataBytes: number; durationMs: number };
   aborted?: boolean;
 }
 

@@ -1,7 +1,68 @@
+import * as ort from "onnxruntime-web/wasm";
 import type { StopCapture, VoiceCallbacks } from "./engine";
+import { CaptureWiring } from "./silero/capture-wiring";
+import workletUrl from "./silero/downsampler-worklet.ts?worker&url";
+import { FrameProcessor } from "./silero/frame-processor";
+import { openMicrophonePath } from "./silero/microphone-path";
+import { SpeechDetector } from "./silero/speech-detector";
+import { configureRuntime, loadSpeechModel } from "./silero/speech-model";
 
-// The separately loaded voice module. The Silero engine is not built into this
-// version, so starting it fails and capture falls back to the energy engine.
-export async function startSileroVoiceCapture(_callbacks: VoiceCallbacks): Promise<StopCapture> {
-  throw new Error("the Silero VAD engine is not part of this build");
+// The separately loaded voice module: the neural engine. Its model and the
+// runtime's files sit under ./vad/ and are fetched only when capture starts.
+const vadAsset = (name: string) => new URL(`./vad/${name}`, document.baseURI).href;
+
+async function fetchModel(): Promise<ArrayBuffer> {
+  const response = await fetch(vadAsset("silero_vad_v5.onnx"));
+  if (!response.ok) throw new Error(`speech model not loadable (${response.status})`);
+  return response.arrayBuffer();
+}
+
+export async function startSileroVoiceCapture(callbacks: VoiceCallbacks): Promise<StopCapture> {
+  // Absolute paths: the runtime resolves its files against its own chunk otherwise.
+  configureRuntime(ort, vadAsset(""), globalThis.crossOriginIsolated === true);
+  const model = await loadSpeechModel(ort, await fetchModel());
+  let listening = true;
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const wiring = new CaptureWiring(
+    callbacks,
+    { set: (run, ms) => (timer = setTimeout(run, ms)), clear: () => clearTimeout(timer) },
+    async () => {
+      pause();
+      if (!wiring.stopped) await resume();
+    },
+  );
+  const processor = new FrameProcessor(wiring.events);
+  const detector = new SpeechDetector(model, processor);
+  let microphone;
+  try {
+    microphone = await openMicrophonePath(new URL(workletUrl, import.meta.url).href, (frame) => detector.push(frame));
+  } catch (error) {
+    void model.release();
+    throw error;
+  }
+  const path = microphone;
+
+  function pause(): void {
+    if (!listening) return;
+    listening = false;
+    path.pause();
+    detector.pause();
+  }
+
+  async function resume(): Promise<void> {
+    if (listening) return;
+    listening = true;
+    detector.resume();
+    // A failed reopen leaves capture paused while the status shows listening; nothing reports it.
+    await path.reopen().catch((error: unknown) => console.warn("[voice] microphone reopen failed", error));
+  }
+
+  detector.resume();
+  callbacks.onStateChange("listening");
+  return () => {
+    wiring.stop();
+    pause();
+    void path.close();
+    void model.release();
+  };
 }

@@ -47,7 +47,9 @@ afterAll(async () => {
 });
 
 describe("voice capture in Chromium", () => {
-  it("falls back to the energy engine and cuts one segment per utterance, of the utterance's length", async () => {
+  // The dev server has no vad/ files (the build copies them into its output), so the
+  // model is missing here and the energy engine must take over.
+  it("falls back to the energy engine without the model file and cuts one segment per utterance, of the utterance's length", async () => {
     const { page, baseUrl } = session;
     const warnings: string[] = [];
     page.on("console", (message) => {

@@ -1,7 +1,10 @@
+import { openTranscribeStream, transcribe } from "../api";
 import { abortProactiveRequest } from "../proactive/proactive-request-slot";
 import { useSettingsStore } from "../settings/settings-store";
 import { stopSpeech } from "../speech/stop-speech";
 import { startVoiceCapture } from "./start-voice-capture";
+import { deliverTranscript } from "./transcript-handler";
+import { createUtteranceTranscription } from "./utterance-transcription";
 import { createVoiceController } from "./voice-controller";
 import { voiceStatus, type VoiceStatus } from "./voice-status";
 import { useVoiceStore } from "./voice-store";
@@ -17,7 +20,16 @@ const controller = createVoiceController({
   },
 });
 
-export const { setVoiceTokenProvider, setVoiceInputEnabled, setUtteranceHandling } = controller;
+controller.setUtteranceHandling(
+  createUtteranceTranscription({
+    openTranscribeStream,
+    transcribe: (getToken, wav) => transcribe(getToken, wav),
+    deliver: deliverTranscript,
+  }),
+);
+
+export const { setVoiceTokenProvider, setVoiceInputEnabled } = controller;
+export { setTranscriptHandler } from "./transcript-handler";
 
 /** Switches voice input to the opposite of its current setting. */
 export function toggleVoice(): void {

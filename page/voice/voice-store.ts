@@ -18,3 +18,8 @@ export const useVoiceStore = create<VoiceState>()(() => ({
   failed: false,
   level: 0,
 }));
+
+/** Counts an utterance into or out of transcription; the count never goes below 0. */
+export function changeTranscribingCount(delta: 1 | -1): void {
+  useVoiceStore.setState(({ transcribingCount }) => ({ transcribingCount: Math.max(0, transcribingCount + delta) }));
+}

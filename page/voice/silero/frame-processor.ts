@@ -1,0 +1,91 @@
+export const POSITIVE_THRESHOLD = 0.5;
+export const NEGATIVE_THRESHOLD = 0.35;
+/** 600 ms of 32 ms frames, taken downwards. */
+export const REDEMPTION_FRAMES = 18;
+/** 800 ms of 32 ms frames, taken downwards. */
+export const PRE_SPEECH_PAD_FRAMES = 25;
+/** 250 ms of 32 ms frames, taken downwards. */
+export const MIN_SPEECH_FRAMES = 7;
+
+export interface FrameProcessorEvents {
+  /** Every processed frame with its speech probability, before any event that frame causes. */
+  onFrame(frame: Float32Array, probability: number): void;
+  onSpeechStart(): void;
+  /** Once per utterance, on its 7th speech frame. */
+  onSpeechRealStart(): void;
+  /** The utterance ended with fewer than 7 speech frames. */
+  onMisfire(): void;
+  /** The utterance ended with enough speech: its frames, the pre-speech pad first. */
+  onSpeechEnd(frames: Float32Array[]): void;
+}
+
+interface BufferedFrame {
+  frame: Float32Array;
+  isSpeech: boolean;
+}
+
+/**
+ * Turns per-frame speech probabilities into utterances: one starts on a
+ * frame at or above 0.5 and ends after 18 frames below 0.35; frames in
+ * between neither count as speech nor bring the end closer.
+ */
+export class FrameProcessor {
+  active = false;
+  private speaking = false;
+  private speechCount = 0;
+  private redemptionCount = 0;
+  private realStartRaised = false;
+  private buffer: BufferedFrame[] = [];
+
+  constructor(private readonly events: FrameProcessorEvents) {}
+
+  process(frame: Float32Array, probability: number): void {
+    if (!this.active) return;
+    const isSpeech = probability >= POSITIVE_THRESHOLD;
+    this.events.onFrame(frame, probability);
+    this.buffer.push({ frame, isSpeech });
+    if (isSpeech) {
+      this.speechCount += 1;
+      this.redemptionCount = 0;
+      if (!this.speaking) {
+        this.speaking = true;
+        this.events.onSpeechStart();
+      }
+    }
+    if (this.speaking && this.speechCount === MIN_SPEECH_FRAMES && !this.realStartRaised) {
+      this.realStartRaised = true;
+      this.events.onSpeechRealStart();
+    }
+    if (probability < NEGATIVE_THRESHOLD && this.speaking) {
+      this.redemptionCount += 1;
+      if (this.redemptionCount >= REDEMPTION_FRAMES) this.endUtterance();
+    }
+    if (!this.speaking) {
+      if (this.buffer.length > PRE_SPEECH_PAD_FRAMES) this.buffer.splice(0, this.buffer.length - PRE_SPEECH_PAD_FRAMES);
+      this.speechCount = 0;
+    }
+  }
+
+  /** Ends an utterance in progress at once (speech end or misfire); nothing when not speaking. */
+  endUtterance(): void {
+    if (!this.speaking) return;
+    this.speaking = false;
+    this.speechCount = 0;
+    this.redemptionCount = 0;
+    this.realStartRaised = false;
+    const frames = this.buffer;
+    this.buffer = [];
+    const speechFrames = frames.filter((buffered) => buffered.isSpeech).length;
+    if (speechFrames >= MIN_SPEECH_FRAMES) this.events.onSpeechEnd(frames.map((buffered) => buffered.frame));
+    else this.events.onMisfire();
+  }
+
+  /** Back to the start, as after a pause: nothing buffered, not speaking. */
+  reset(): void {
+    this.speaking = false;
+    this.speechCount = 0;
+    this.redemptionCount = 0;
+    this.realStartRaised = false;
+    this.buffer = [];
+  }
+}
