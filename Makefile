@@ -12,7 +12,7 @@ export VELKA_DEV_TLS_CERT ?= $(DEVSTACK_CACHE)/cert.pem
 # after `deps` has installed minisign.
 export VELKA_UPDATE_PUBKEY ?= $(shell ./scripts/dev-update-key.sh "$(DEVSTACK_CACHE)")
 
-.PHONY: setup deps build page native run test lint test-native test-page test-e2e bench format clean
+.PHONY: setup deps build page native package run test lint test-native test-page test-e2e bench format clean
 
 setup: deps
 
@@ -34,10 +34,21 @@ page: node_modules/.package-lock.json
 	VELKA_PAGE_DIST=$(PAGE_DIST) npm run build
 
 native: page
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKA_PAGE_DIST=$(PAGE_DIST)
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKA_PAGE_DIST=$(PAGE_DIST) $(CMAKE_ARGS)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 build: native
+
+# The Debian package: a product build in a directory of its own (no devstack
+# certificate; the update key only when the caller gives the release key),
+# without the tests.
+PACKAGE_BUILD_DIR ?= build/package
+RELEASE_UPDATE_PUBKEY := $(if $(filter environment command line,$(origin VELKA_UPDATE_PUBKEY)),$(VELKA_UPDATE_PUBKEY))
+
+package: deps node_modules/.package-lock.json
+	$(MAKE) native BUILD_DIR=$(PACKAGE_BUILD_DIR) VELKA_DEV_TLS_CERT= VELKA_UPDATE_PUBKEY="$(RELEASE_UPDATE_PUBKEY)" \
+	  CMAKE_ARGS="-DVELKA_BUILD_TESTS=OFF"
+	cd $(PACKAGE_BUILD_DIR) && cpack
 
 run: deps build tools/devstack/node_modules/.package-lock.json
 	./scripts/run-app.sh $(BUILD_DIR)/velka-chat

@@ -1,7 +1,8 @@
 // Frames per second of the avatar in the real binary (Xvfb, software GL),
 // idle and while a synthesized reply plays and moves the mouth, and the
-// app's total PSS with the avatar shown. Prints figures; never fails on
-// timing. Needs the devstack (for signing in); starts its own sound server.
+// app's total PSS with the avatar shown and voice capture off (the voice
+// bench measures it with capture). Prints figures; never fails on timing.
+// Needs the devstack (for signing in); starts its own sound server.
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -53,6 +54,8 @@ try {
   await app.page.waitFor("!!document.querySelector('input[type=password]')");
   await new Promise((r) => setTimeout(r, 2000));
   const loginPssMiB = totalPssKiB(app.process.child.pid!) / 1024;
+  // Voice capture off: the avatar's own cost.
+  await app.page.evaluate("window.velkaSpeech.settings.setState({ micEnabled: false })");
   await signInByEmail(app, DEMO.email, DEMO.password);
   await app.page.waitFor("window.__velkaAvatar?.().modelPath", 30000);
   await new Promise((r) => setTimeout(r, 2000));
@@ -63,15 +66,14 @@ try {
   const speaking = await app.page.evaluate<number | null>(SPEAKING_FRAMES_PER_SECOND(spoken.wav.toString("base64")));
   if (speaking.error) throw new Error(`speaking: ${JSON.stringify(speaking.error)}`);
   const speakingFps = speaking.value;
+
+  console.log(`avatar: idle ${idleFps!.toFixed(1)} fps over ${SECONDS} s (default character, 960 × 600 window, software GL)`);
   console.log(
-    `avatar: idle ${idleFps!.toFixed(1)} fps, speaking ` +
-      (speakingFps ? `${speakingFps.toFixed(1)} fps (ratio ${(speakingFps / idleFps!).toFixed(2)})` : "not measured (no reply playback or no audio output)") +
-      ` over ${SECONDS} s each (default character, 960 × 600 window, software GL)`,
+    "avatar: speaking " +
+      (speakingFps ? `${speakingFps.toFixed(1)} fps, ratio to idle ${(speakingFps / idleFps!).toFixed(2)}` : "not measured (no reply playback or no audio output)"),
   );
-  console.log(
-    `memory: PSS of the app and its web processes with the avatar shown ${pssMiB.toFixed(1)} MiB (target < 450); ` +
-      `on the login screen of the same run ${loginPssMiB.toFixed(1)} MiB`,
-  );
+  console.log(`memory: PSS on the login screen ${loginPssMiB.toFixed(1)} MiB (app and its web processes)`);
+  console.log(`memory: PSS with the avatar shown ${pssMiB.toFixed(1)} MiB (target < 450)`);
 } finally {
   await app.close();
   await sound.stop();

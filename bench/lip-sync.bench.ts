@@ -39,6 +39,6 @@ const started = performance.now();
 for (let i = 0; i < FRAMES; i += 1) step();
 const perFrameMs = (performance.now() - started) / FRAMES;
 
-console.log(`lip sync analysis: ${(perFrameMs * 1000).toFixed(2)} µs per frame (${FRAMES} frames, ${BIN_COUNT} bins)`);
-console.log(`  share of a 60 Hz display frame (${DISPLAY_FRAME_MS.toFixed(1)} ms): ${((perFrameMs / DISPLAY_FRAME_MS) * 100).toFixed(3)} % (target < 2 %)`);
-console.log(`  share of the analyser window (${FFT_SIZE} samples at ${SAMPLE_RATE / 1000} kHz, ${WINDOW_MS.toFixed(1)} ms): ${((perFrameMs / WINDOW_MS) * 100).toFixed(3)} %`);
+console.log(`lip sync: analysis ${(perFrameMs * 1000).toFixed(2)} µs per frame (${FRAMES} frames, ${BIN_COUNT} bins)`);
+console.log(`lip sync: share of a 60 Hz display frame (${DISPLAY_FRAME_MS.toFixed(1)} ms): ${((perFrameMs / DISPLAY_FRAME_MS) * 100).toFixed(3)} % (target < 2 %)`);
+console.log(`lip sync: share of the analyser window (${FFT_SIZE} samples at ${SAMPLE_RATE / 1000} kHz, ${WINDOW_MS.toFixed(1)} ms): ${((perFrameMs / WINDOW_MS) * 100).toFixed(3)} %`);

@@ -56,7 +56,7 @@ for (let i = 0; i < RUNS; i += 1) {
   if (run.pssKiB) pss.push(run.pssKiB);
   bare.push(await bareStartMs(emptyDist));
 }
-console.log(`startup: app median ${median(app)} ms, bare web view median ${median(bare)} ms, ` +
-  `ratio ${(median(app) / median(bare)).toFixed(2)} over ${RUNS} runs`);
-console.log(`startup: app runs ${app.join(" ")} ms; bare runs ${bare.join(" ")} ms`);
-console.log(`memory: idle PSS of the app and its web processes, median ${(median(pss) / 1024).toFixed(1)} MiB`);
+console.log(`startup: app to its page loaded, median ${median(app)} ms (runs ${app.join(" ")})`);
+console.log(`startup: bare WebKitGTK window to an empty page loaded, median ${median(bare)} ms (runs ${bare.join(" ")})`);
+console.log(`startup: ratio app / bare ${(median(app) / median(bare)).toFixed(2)} (${RUNS} alternating runs each)`);
+console.log(`memory: PSS idle (login screen, app and its web processes), median ${(median(pss) / 1024).toFixed(1)} MiB`);

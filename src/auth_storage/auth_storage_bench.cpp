@@ -44,13 +44,14 @@ int main(int argc, char** argv) {
   storage.set("sb-session-code-verifier", verifier);
   storage.set("sb-session", session);
 
-  std::printf("auth storage, warm store, median of %d calls (sealed, file on %s)\n", calls, dir.c_str());
-  std::printf("  get 4 KiB session     %9.1f us\n", median_microseconds(calls, [&] { storage.get("sb-session"); }));
-  std::printf("  get 56 B verifier     %9.1f us\n",
+  std::printf("auth store: warm store, median of %d calls, sealed, file on %s\n", calls, dir.c_str());
+  std::printf("auth store: get 4 KiB session %.1f us\n",
+              median_microseconds(calls, [&] { storage.get("sb-session"); }));
+  std::printf("auth store: get 56 B verifier %.1f us\n",
               median_microseconds(calls, [&] { storage.get("sb-session-code-verifier"); }));
-  std::printf("  set 4 KiB session     %9.1f us  (whole file rewritten and flushed to disk)\n",
+  std::printf("auth store: set 4 KiB session %.1f us (whole file rewritten and flushed to disk)\n",
               median_microseconds(calls, [&] { storage.set("sb-session", session); }));
-  std::printf("  set 56 B verifier     %9.1f us\n",
+  std::printf("auth store: set 56 B verifier %.1f us\n",
               median_microseconds(calls, [&] { storage.set("sb-session-code-verifier", verifier); }));
 
   std::filesystem::remove_all(dir);

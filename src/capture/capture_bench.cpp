@@ -163,12 +163,13 @@ void report(const char* target, const PixelImage& pixels) {
   }
   const velka::capture::CapturedFrame frame{reply.at(0).at("imageBase64"), reply.at(0).at("mimeType")};
   const PixelImage decoded = velka::testing::decode_frame(frame);
-  std::printf(
-      "  %-7s %ux%u, %5.0f KiB JPEG | capture_frames median %6.1f ms, best %6.1f, first call %6.1f | "
-      "plain encode median %6.1f ms, best %6.1f | ratio median %.2f, best %.2f\n",
-      target, decoded.width, decoded.height, velka::testing::jpeg_bytes(frame).size() / 1024.0, captures.median(),
-      captures.best(), first_capture, encodes.median(), encodes.best(), captures.median() / encodes.median(),
-      captures.best() / encodes.best());
+  std::printf("capture: %s, %ux%u frame, %.0f KiB JPEG\n", target, decoded.width, decoded.height,
+              velka::testing::jpeg_bytes(frame).size() / 1024.0);
+  std::printf("capture: %s capture_frames median %.1f ms (best %.1f, first call %.1f)\n", target, captures.median(),
+              captures.best(), first_capture);
+  std::printf("capture: %s plain JPEG encode median %.1f ms (best %.1f)\n", target, encodes.median(), encodes.best());
+  std::printf("capture: %s ratio capture_frames / plain encode %.2f (best %.2f)\n", target,
+              captures.median() / encodes.median(), captures.best() / encodes.best());
 }
 
 // Whether the display shows the busy pattern rather than a plain colour
@@ -224,7 +225,7 @@ void bench_display(unsigned width, unsigned height) {
 int main() {
   try {
     for (auto [width, height] : {std::pair{1920u, 1080u}, std::pair{3840u, 2160u}}) {
-      std::printf("%ux%u screen\n", width, height);
+      std::printf("capture: on a %ux%u screen\n", width, height);
       bench_window(width, height);
       bench_display(width, height);
     }
