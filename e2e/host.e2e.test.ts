@@ -47,9 +47,8 @@ describe("native host", () => {
     const mistyped = await app.page.evaluate("window.neloChatAuthStorage.getItem(42)");
     expect(mistyped.error).toBe("command auth_storage_get: argument `key` must be a string");
 
-    // Window modes are not registered yet: the command is refused as unknown.
     const wipe = await app.page.evaluate(post("set_wipe_mode", {}));
-    expect(wipe.error).toEqual({ message: "command set_wipe_mode not found", name: "Error" });
+    expect(wipe.error).toBe("command set_wipe_mode: missing required argument `enabled`");
 
     const plainHttp = await app.page.evaluate(post("shell:opener.open_url", { url: "http://127.0.0.1/" }));
     expect(plainHttp.error).toEqual(expect.stringContaining("only https URLs"));
