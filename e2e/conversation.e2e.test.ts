@@ -40,12 +40,13 @@ async function manualRequestsAfter(count: number) {
 }
 
 describe("a typed conversation on the real binary", () => {
-  it("the voice button beside the input shows listening, then speaking while the microphone hears speech", async () => {
+  it("the voice button shows listening, then speaking while the microphone hears speech; the transcript is sent and answered", async () => {
     const button = (label: string) => `document.querySelector('form button[aria-label=${JSON.stringify(label)}]')`;
     await app.page.waitFor(button("音声入力オン: 聞き取り中 (クリックでオフ)"), 20_000);
     await screenshot(app, "home-empty");
     const speech = join(mkdtempSync(join(process.env.VELKA_TEST_SESSION_DIR ?? tmpdir(), "speech-")), "speech.wav");
     execFileSync("espeak-ng", ["-v", "ja", "-s", "140", "-w", speech, "こんにちは、きょうは いい てんき ですね。"]);
+    await takeTalkLog(app);
     const playing = execFile("paplay", ["--device=microphone_feed", speech], { env: { ...process.env, ...setup.sound.env } });
     try {
       await app.page.waitFor(button("音声入力中…"), 10_000);
@@ -53,10 +54,17 @@ describe("a typed conversation on the real binary", () => {
     } finally {
       playing.kill();
     }
+    // The stand-in transcribes any speech as "こんにちは（N.Nびょう）".
+    const [spoken] = await manualRequestsAfter(0);
+    const transcript = formOf(spoken).fields.text ?? "";
+    expect(transcript).toMatch(/^こんにちは（\d+\.\dびょう）$/);
+    await app.page.waitFor(shows(defaultReply(transcript)));
+    await spokenOnce(app);
   });
 
   it("Enter sends the text with one fresh JPEG frame; the reply is shown and spoken", async () => {
     await takeTalkLog(app);
+    const before = (await backendRequests(MANUAL)).length;
     const speakers = await setup.sound.recordSpeakers();
     await typeAndEnter("こんにちは");
     await app.page.waitFor(shows(defaultReply("こんにちは")));
@@ -65,8 +73,8 @@ describe("a typed conversation on the real binary", () => {
     expect(await app.page.evaluate<string>(`document.querySelector("textarea").value`)).toEqual({ value: "" });
 
     const requests = await backendRequests(MANUAL);
-    expect(requests).toHaveLength(1);
-    const { fields, files } = formOf(requests[0]);
+    expect(requests).toHaveLength(before + 1);
+    const { fields, files } = formOf(requests.at(-1)!);
     expect(fields).toEqual({ text: "こんにちは", synthesizeAudio: "true" });
     expect(files.screenImage).toHaveLength(1);
     expect(files.screenImage[0]).toMatchObject({ contentType: "image/jpeg" });
