@@ -9,12 +9,19 @@ export const DEMO = { email: "demo@velka.local", password: "velka-demo" };
 export const LOGIN_SHOWN = "!!document.querySelector('input[type=password]')";
 export const MAIN_FRAME_SHOWN = "!!document.querySelector('header [role=tab]')";
 
-// Calls the devstack's control API; a refusal throws.
+// Calls the devstack's control API; a refusal throws. A read whose kept-alive
+// connection the stand-in closed just then is asked once more on a new one.
 export async function control<T>(path: string, init: { method?: string; body?: unknown } = {}): Promise<T> {
-  const response = await fetch(`${CONTROL}${path}`, {
-    method: init.method ?? "GET",
-    headers: init.body === undefined ? undefined : { "content-type": "application/json" },
-    body: init.body === undefined ? undefined : JSON.stringify(init.body),
+  const method = init.method ?? "GET";
+  const ask = () =>
+    fetch(`${CONTROL}${path}`, {
+      method,
+      headers: init.body === undefined ? undefined : { "content-type": "application/json" },
+      body: init.body === undefined ? undefined : JSON.stringify(init.body),
+    });
+  const response = await ask().catch((error: unknown) => {
+    if (method !== "GET") throw error;
+    return ask();
   });
   if (!response.ok) throw new Error(`${path}: ${response.status} ${await response.text()}`);
   return (await response.json()) as T;

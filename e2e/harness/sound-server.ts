@@ -11,7 +11,7 @@ export interface Recording {
 export interface SoundServer {
   /** For the app: where its sound goes and where its microphone comes from. */
   env: { PULSE_SERVER: string };
-  /** Recording streams open on the microphone, one line each. */
+  /** The app's recording streams on the microphone, directly or through an echo canceller, one line each. */
   microphoneReaders(): string[];
   /** Starts listening to the speakers; resolves once it hears them. */
   recordSpeakers(): Promise<Recording>;
@@ -64,16 +64,21 @@ export async function startSoundServer(dir: string): Promise<SoundServer> {
     await server.stop();
     throw error;
   }
-  const microphoneIndex = pactl("list", "short", "sources")
-    .split("\n")
-    .find((line) => line.split("\t")[1] === "microphone")!
-    .split("\t")[0];
+  // The echo canceller's own stream on the microphone is not the app's.
+  const appReadsFrom = (fields: string[]) => {
+    const sources = pactl("list", "short", "sources")
+      .split("\n")
+      .map((line) => line.split("\t"))
+      .filter(([, name]) => name === "microphone" || name?.endsWith(".echo-cancel.source"))
+      .map(([index]) => index);
+    return sources.includes(fields[1]) && fields[3] !== "module-echo-cancel.c";
+  };
   return {
     env,
     microphoneReaders: () =>
       pactl("list", "short", "source-outputs")
         .split("\n")
-        .filter((line) => line.split("\t")[1] === microphoneIndex),
+        .filter((line) => appReadsFrom(line.split("\t"))),
     recordSpeakers: () => record(env, "speakers.monitor"),
     recordMicrophone: () => record(env, "microphone"),
     feedSpeakersIntoMicrophone: () => {
