@@ -1,5 +1,5 @@
 // Adds up the JSON reports of vitest and the JUnit report of ctest into one
-// closing line: "tests: N passed, N failed", followed by ", lint: N problems"
+// closing line: "tests: N passed, N failed", after a line "lint: N problems"
 // when linters left their counts (*.lint.json). Any failure or finding, or no
 // passed test at all, exits 1.
 import { readdirSync, readFileSync } from "node:fs";
@@ -27,7 +27,8 @@ for (const file of readdirSync(dir)) {
     passed += attr("tests") - attr("failures") - attr("errors") - attr("skipped") - attr("disabled");
   }
 }
-const lint = lintProblems === null ? "" : `, lint: ${lintProblems} problems`;
-console.log(`tests: ${passed} passed, ${failed} failed` + (skipped ? `, ${skipped} skipped` : "") + lint);
+// The linters' count goes on a line of its own so the closing line keeps the plain form.
+if (lintProblems !== null) console.log(`lint: ${lintProblems} problems`);
+console.log(`tests: ${passed} passed, ${failed} failed` + (skipped ? `, ${skipped} skipped` : ""));
 const testsRan = passed > 0 || lintProblems !== null;
 process.exit(failed > 0 || lintProblems > 0 || !testsRan ? 1 : 0);
