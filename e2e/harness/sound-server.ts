@@ -64,21 +64,25 @@ export async function startSoundServer(dir: string): Promise<SoundServer> {
     await server.stop();
     throw error;
   }
-  // The echo canceller's own stream on the microphone is not the app's.
-  const appReadsFrom = (fields: string[]) => {
-    const sources = pactl("list", "short", "sources")
+  // The microphone and any echo canceller's source over it.
+  const microphoneSources = () =>
+    pactl("list", "short", "sources")
       .split("\n")
       .map((line) => line.split("\t"))
       .filter(([, name]) => name === "microphone" || name?.endsWith(".echo-cancel.source"))
       .map(([index]) => index);
-    return sources.includes(fields[1]) && fields[3] !== "module-echo-cancel.c";
-  };
   return {
     env,
-    microphoneReaders: () =>
-      pactl("list", "short", "source-outputs")
+    microphoneReaders: () => {
+      const sources = microphoneSources();
+      // The echo canceller's own stream on the microphone is not the app's.
+      return pactl("list", "short", "source-outputs")
         .split("\n")
-        .filter((line) => appReadsFrom(line.split("\t"))),
+        .filter((line) => {
+          const [, source, , driver] = line.split("\t");
+          return sources.includes(source) && driver !== "module-echo-cancel.c";
+        });
+    },
     recordSpeakers: () => record(env, "speakers.monitor"),
     recordMicrophone: () => record(env, "microphone"),
     feedSpeakersIntoMicrophone: () => {
