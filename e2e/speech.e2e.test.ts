@@ -7,7 +7,7 @@ import { expectDecodeFailure, expectPlaybackFailure, expectPlayedThrough, expect
 import { runSpeechScenario, type SpeechRecord, type SpeechScenario } from "../page/testing/speech-scenario";
 import { synthesizedReply } from "../page/testing/synthesized-reply";
 import { launchApp, type RunningApp } from "./harness/app";
-import { startSoundServer, type SoundServer } from "./harness/sound-server";
+import { recordDevice, startSoundServer, type SoundServer } from "./harness/sound-server";
 
 // Plays through window.velkaSpeech, which only a driven page (--automation) has.
 let sound: SoundServer;
@@ -38,11 +38,38 @@ async function runHeard(scenario: Omit<SpeechScenario, "audio">): Promise<{ reco
   return { record, peak: await speakers.stop() };
 }
 
+// Milliseconds from the first to the last sample loud enough to hear.
+function audibleMs(samples: ArrayLike<number>, rate: number): number {
+  const loud = (i: number) => Math.abs(samples[i]) > 0.02;
+  let first = 0;
+  while (first < samples.length && !loud(first)) first += 1;
+  let last = samples.length - 1;
+  while (last > first && !loud(last)) last -= 1;
+  return ((last - first) / rate) * 1000;
+}
+
+// The 16-bit mono samples of a WAV file and their rate.
+function wavSamples(wav: Buffer): { samples: Float32Array; rate: number } {
+  const data = wav.indexOf("data", 12, "ascii");
+  const pcm = wav.subarray(data + 8);
+  const samples = new Float32Array(Math.floor(pcm.length / 2));
+  for (let i = 0; i < samples.length; i += 1) samples[i] = pcm.readInt16LE(i * 2) / 32768;
+  return { samples, rate: wav.readUInt32LE(24) };
+}
+
 describe("reply playback in the app", () => {
   it("plays a synthesized reply through the sound server and moves the mouth", async () => {
     const { record, peak } = await runHeard({ kind: "play", settings: { voiceVolume: 1, isMuted: false } });
     expectPlayedThrough(record);
     expect(peak).toBeGreaterThan(0.05);
+  });
+
+  it("is heard to its last word", async () => {
+    const speakers = await recordDevice(sound.env, "speakers.monitor");
+    expectPlayedThrough(await run({ kind: "play", settings: { voiceVolume: 1, isMuted: false } }));
+    const heard = audibleMs(await speakers.stop(), 16000);
+    const { samples, rate } = wavSamples(Buffer.from(reply.audioBase64, "base64"));
+    expect(heard).toBeGreaterThan(audibleMs(samples, rate) - 150);
   });
 
   it("moves the mouth of a muted reply while the speakers stay silent", async () => {

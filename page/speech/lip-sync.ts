@@ -9,6 +9,13 @@ export interface LipSync {
   /** The mouth shape for the sound playing now; closed once stopped. */
   processFrame(): MouthShape;
   setGain(value: number): void;
+  /**
+   * Milliseconds until the player's sound has left the audio graph. The
+   * player may end while the rest of its sound still waits in the graph
+   * (WebKitGTK reads the file ahead of what is heard): stopping then would
+   * cut the reply's last words.
+   */
+  pendingMs(): number;
   /** Closes the audio graph; later calls do nothing. */
   stop(): void;
 }
@@ -29,6 +36,9 @@ export function createLipSync(player: HTMLMediaElement, initialVolume: number): 
   gain.connect(audioContext.destination);
   gain.gain.value = clampVolume(initialVolume);
 
+  let startedAt: number | undefined;
+  player.addEventListener("play", () => (startedAt ??= audioContext.currentTime), { once: true });
+
   let stopped = false;
   return {
     processFrame() {
@@ -38,6 +48,13 @@ export function createLipSync(player: HTMLMediaElement, initialVolume: number): 
     },
     setGain(value) {
       gain.gain.value = clampVolume(value);
+    },
+    pendingMs() {
+      const duration = player.duration;
+      if (startedAt === undefined || !Number.isFinite(duration)) return 0;
+      const heard = audioContext.currentTime - startedAt;
+      const latency = audioContext.baseLatency + (audioContext.outputLatency || 0);
+      return Math.round(Math.min(duration, Math.max(0, duration - heard + latency)) * 1000);
     },
     stop() {
       if (stopped) return;

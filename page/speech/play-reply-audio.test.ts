@@ -1,5 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { createLipSync, type LipSync } from "./lip-sync";
 import { playReplyAudio } from "./play-reply-audio";
+
+vi.mock("./lip-sync", () => ({ createLipSync: vi.fn() }));
 
 // The player's events in any order and any number: the reply ends exactly
 // once. The real player and audio graph run in the browser and e2e tests.
@@ -92,5 +95,48 @@ describe("playReplyAudio", () => {
     await playReplyAudio({ audioBase64: "not base64!" }, { ...options, onMouth: (mouth) => mouths.push(mouth) });
     expect([seen, mouths, players]).toEqual([["end"], ["closed"], []]);
     expect(error).toHaveBeenCalledExactlyOnceWith("[audio] base64 decode failed", expect.anything());
+  });
+
+  describe("when the player ends before its sound has been heard", () => {
+    let lipSync: LipSync;
+
+    beforeEach(() => {
+      vi.useFakeTimers();
+      lipSync = { processFrame: () => "a", setGain: vi.fn(), pendingMs: () => 1100, stop: vi.fn() };
+      vi.mocked(createLipSync).mockReturnValue(lipSync);
+    });
+
+    afterEach(() => vi.useRealTimers());
+
+    async function endedPlayer(signal?: AbortSignal) {
+      const mouths: string[] = [];
+      const { seen, options } = callbacks();
+      await playReplyAudio(AUDIO, { ...options, signal, onMouth: (mouth) => mouths.push(mouth) });
+      players[0].dispatchEvent(new Event("play"));
+      players[0].dispatchEvent(new Event("ended"));
+      return { seen, mouths };
+    }
+
+    it("ends once the rest has been heard, moving the mouth until then", async () => {
+      const { seen, mouths } = await endedPlayer();
+      await vi.advanceTimersByTimeAsync(1099);
+      expect(seen).toEqual(["start"]);
+      expect(mouths).toContain("a");
+      expect(lipSync.stop).not.toHaveBeenCalled();
+      await vi.advanceTimersByTimeAsync(1);
+      expect(seen).toEqual(["start", "end"]);
+      expect(mouths.at(-1)).toBe("closed");
+      expect(lipSync.stop).toHaveBeenCalledOnce();
+    });
+
+    it("ends at once when stopped meanwhile, and only once", async () => {
+      const stop = new AbortController();
+      const { seen } = await endedPlayer(stop.signal);
+      await vi.advanceTimersByTimeAsync(500);
+      stop.abort();
+      expect(seen).toEqual(["start", "end"]);
+      await vi.advanceTimersByTimeAsync(2000);
+      expect(seen).toEqual(["start", "end"]);
+    });
   });
 });

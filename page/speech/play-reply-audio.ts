@@ -42,11 +42,13 @@ export async function playReplyAudio(audio: ReplyAudio, options: PlayReplyAudioO
 
   let lipSync: LipSync | undefined;
   let frame = 0;
+  let drain: ReturnType<typeof setTimeout> | undefined;
   let cleanedUp = false;
   const cleanUp = () => {
     if (cleanedUp) return;
     cleanedUp = true;
     cancelAnimationFrame(frame);
+    clearTimeout(drain);
     lipSync?.stop();
     signal?.removeEventListener("abort", onAbort);
     // Dropping the source makes the player let go of the in-memory file.
@@ -88,7 +90,14 @@ export async function playReplyAudio(audio: ReplyAudio, options: PlayReplyAudioO
     },
     { once: true },
   );
-  for (const type of ["ended", "error", "abort"]) player.addEventListener(type, cleanUp, { once: true });
+  // The mouth keeps moving while the rest of the sound is heard.
+  const onEnded = () => {
+    const pending = lipSync?.pendingMs() ?? 0;
+    if (pending > 0 && !cleanedUp) drain = setTimeout(cleanUp, pending);
+    else cleanUp();
+  };
+  player.addEventListener("ended", onEnded, { once: true });
+  for (const type of ["error", "abort"]) player.addEventListener(type, cleanUp, { once: true });
   signal?.addEventListener("abort", onAbort, { once: true });
 
   try {
