@@ -2,7 +2,7 @@ import { mkdtempSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
-import { synthesize } from "../tools/devstack/src/speech";
+import { parseWav, synthesize } from "../tools/devstack/src/speech";
 import type { ReplyAudio } from "../page/api/reply";
 import { launchApp, type RunningApp } from "./harness/app";
 import { start as startProcess, waitUntil } from "./harness/processes";
@@ -18,6 +18,8 @@ let sound: SoundServer;
 let app: RunningApp | undefined;
 let home: string;
 let reply: ReplyAudio;
+let replyFile: string;
+let replyMs: number;
 let userVoice: string;
 
 const sessionDir = () => process.env.VELKA_TEST_SESSION_DIR ?? tmpdir();
@@ -34,6 +36,9 @@ beforeAll(async () => {
   sound.feedSpeakersIntoMicrophone();
   const long = await speech("こんにちは、きょうも いい てんき だね。さんぽに いこうか。それとも おうちで ゆっくり ほんを よもうか。");
   reply = { audioBase64: long.toString("base64"), audioMimeType: "audio/wav", text: "" };
+  replyMs = parseWav(long)!.durationMs;
+  replyFile = join(dir, "reply.wav");
+  writeFileSync(replyFile, long);
   userVoice = join(dir, "user.wav");
   writeFileSync(userVoice, await speech("ねえ、ちょっと まって。ききたい ことが あるんだ。"));
   home = mkdtempSync(join(dir, "home-"));
@@ -85,9 +90,19 @@ async function playReply(running: RunningApp, muted = false): Promise<Playback> 
   return played.value!;
 }
 
+// The canceller learns the room from the first sound played through it; until
+// then (about a second) some echo passes. Let it learn before anyone listens.
+async function warmUpCanceller(): Promise<void> {
+  await waitUntil(() => sound.modules(ECHO_CANCEL).length === 1, "the canceller");
+  const sink = /sink_name="([^"]+)"/.exec(sound.modules(ECHO_CANCEL)[0])![1];
+  const played = startProcess("paplay", [`--device=${sink}`, replyFile], { ...process.env, ...sound.env });
+  await played.exited;
+}
+
 async function listening(): Promise<RunningApp> {
   await resetDevstack();
   const running = await start();
+  await warmUpCanceller();
   await signInByEmail(running, DEMO.email, DEMO.password);
   // The canceller reads the microphone on the app's behalf; the app reads the canceller.
   await waitUntil(() => sound.microphoneReaders().length === 1, "the app to open the microphone");
@@ -103,6 +118,7 @@ describe("speaking without headphones", () => {
     // Muted, the reply plays its full length with nothing in the microphone.
     const full = await playReply(running, true);
     expect(full.utterancesAtMs).toEqual([]);
+    expect(full.playedMs).toBeGreaterThan(replyMs - 200);
 
     const microphone = await sound.recordMicrophone();
     const alone = await playReply(running);
@@ -111,7 +127,7 @@ describe("speaking without headphones", () => {
     // canceller lets through, mostly while it adapts to the room, may start
     // an utterance that is then discarded as too short.)
     expect(await microphone.stop()).toBeGreaterThan(0.05);
-    expect(alone.playedMs).toBeGreaterThan(full.playedMs - 300);
+    expect(alone.playedMs, `utterances at ${alone.utterancesAtMs.join(", ")} ms`).toBeGreaterThan(replyMs - 200);
     // Nothing went to transcription, no message was sent.
     await new Promise((resolve) => setTimeout(resolve, 1000));
     expect(await backendRequests("/api/transcribe")).toBe(0);
@@ -124,7 +140,7 @@ describe("speaking without headphones", () => {
     const interrupted = await overlapping;
     await user.exited;
     expect(interrupted.utterancesAtMs.length).toBeGreaterThan(0);
-    expect(interrupted.playedMs).toBeLessThan(full.playedMs - 1000);
+    expect(interrupted.playedMs, `utterances at ${interrupted.utterancesAtMs.join(", ")} ms`).toBeLessThan(replyMs - 1000);
 
     await quit(running);
     expect(sound.modules(ECHO_CANCEL)).toEqual([]);
