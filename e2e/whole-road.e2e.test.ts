@@ -1,7 +1,8 @@
 // The whole road on the real binary, as a new user walks it: sign in, the
 // welcome dialog, pick a character, say a sentence into the microphone, the
 // streamed transcript becomes a message whose reply is spoken with the mouth
-// moving, the companion then speaks up on its own, sign out. The devstack's
+// moving, the companion then speaks up on its own, the window becomes the
+// wipe panel and comes back, sign out. The devstack's
 // request log must show every call, in order.
 import { execFileSync } from "node:child_process";
 import { mkdtempSync } from "node:fs";
@@ -10,12 +11,17 @@ import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { launchOverOtherWindow, recordTalk, spokenOnce, type CompanionSetup } from "./harness/conversation";
 import { waitUntil } from "./harness/processes";
-import { control, LOGIN_SHOWN, resetDevstack, signInByEmail } from "./harness/signed-in";
+import type { RunningApp } from "./harness/app";
+import { control, LOGIN_SHOWN, MAIN_FRAME_SHOWN, resetDevstack, signInByEmail } from "./harness/signed-in";
+import { activateAppWindow, xdotool } from "./harness/x11";
 
 const USER = { email: "newcomer@velka.local", password: "newcomer-pass-1" };
 const WELCOME = "[role=dialog][aria-label='Velka Chatへようこそ']";
 const HEARD = "さんぽに いこう";
 const PROACTIVE_TEXT = "なにか てつだおうか？";
+const WIPE_SHOWN = "!!document.querySelector('[data-velka-drag-region]') && !document.querySelector('header')";
+// How far the haru model's own mouth opens (its dialect writes this parameter).
+const MODEL_MOUTH = "ParamMouthOpenY";
 const shows = (text: string) => `document.body.innerText.includes(${JSON.stringify(text)})`;
 
 interface LoggedCall {
@@ -64,8 +70,23 @@ async function callsInOrder(): Promise<string[]> {
     .filter((line) => !line.endsWith("proactive quiet"));
 }
 
+// From now on the page keeps the widest opening of the shown model's mouth;
+// each call returns it and starts over.
+async function modelMouthPeak(app: RunningApp): Promise<number> {
+  const { value } = await app.page.evaluate<number>(`(() => {
+    const peak = window.modelMouthPeak ?? 0;
+    window.modelMouthPeak = 0;
+    window.modelMouthWatch ??= setInterval(() => {
+      const opening = window.__velkaAvatar?.().parameterValue(${JSON.stringify(MODEL_MOUTH)}) ?? 0;
+      window.modelMouthPeak = Math.max(window.modelMouthPeak, opening);
+    }, 15);
+    return peak;
+  })()`);
+  return value!;
+}
+
 describe("the whole road on the real binary", () => {
-  it("signs in, greets, takes a character, answers aloud, speaks up on its own and signs out", async () => {
+  it("signs in, greets, takes a character, answers aloud, speaks up on its own, becomes the wipe panel and back, and signs out", async () => {
     const { app, sound } = setup;
     await signInByEmail(app, USER.email, USER.password);
     await app.page.waitFor(`!!document.querySelector("${WELCOME}")`);
@@ -78,6 +99,7 @@ describe("the whole road on the real binary", () => {
     await app.page.waitFor("document.querySelector('input[value=haru]').checked");
     await app.page.click("[role=tab][aria-label=Home]");
     await recordTalk(app);
+    await modelMouthPeak(app);
     await waitUntil(() => sound.microphoneReaders().length === 1, "the app to open the microphone");
 
     const sentence = join(mkdtempSync(join(process.env.VELKA_TEST_SESSION_DIR ?? tmpdir(), "whole-road-")), "sentence.wav");
@@ -88,12 +110,21 @@ describe("the whole road on the real binary", () => {
     await app.page.waitFor(shows(`「${HEARD}」`), 30_000);
     await spokenOnce(app);
     expect(await speakers.stop()).toBeGreaterThan(0.05);
+    expect(await modelMouthPeak(app)).toBeGreaterThan(0.5);
 
     // The companion speaks up at its next tick.
     await control("/options", { method: "PATCH", body: { proactiveDefault: "respond" } });
     await app.page.waitFor(shows(PROACTIVE_TEXT), 30_000);
     await spokenOnce(app);
+    expect(await modelMouthPeak(app)).toBeGreaterThan(0.5);
     await control("/options", { method: "PATCH", body: { proactiveDefault: "silent" } });
+
+    // The compact panel, and back by Escape.
+    await app.page.click("button[aria-label='ワイプモード']");
+    await app.page.waitFor(`${WIPE_SHOWN} && window.__velkaAvatar?.().modelPath?.includes("haru")`);
+    activateAppWindow();
+    xdotool("key", "Escape");
+    await app.page.waitFor(MAIN_FRAME_SHOWN);
 
     await app.page.click("[role=tab][aria-label=Settings]");
     await app.page.clickButton("サインアウト");
