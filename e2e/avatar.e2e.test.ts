@@ -8,6 +8,8 @@ import { avatarCases } from "../page/testing/avatar-characters";
 import { sampleMouthWhileSpeaking, type MouthSample } from "../page/testing/avatar-mouth";
 import { synthesizedReply } from "../page/testing/synthesized-reply";
 import { launchApp, type RunningApp } from "./harness/app";
+import { decodePng } from "./harness/png";
+import { waitUntil } from "./harness/processes";
 import { DEMO, resetDevstack, signInByEmail } from "./harness/signed-in";
 import { startSoundServer, type SoundServer } from "./harness/sound-server";
 
@@ -49,29 +51,25 @@ async function chooseCharacter(id: string): Promise<void> {
 
 // Share of the avatar's pixels that are not the key colour; the screenshot is kept for looking at.
 async function coveredShare(name: string): Promise<number> {
-  const png = (await app.page.screenshot()).toString("base64");
-  writeFileSync(join(SCREENSHOTS, `e2e-avatar-${name}.png`), Buffer.from(png, "base64"));
-  const { value, error } = await app.page.evaluate<number>(`(async () => {
-    const image = new Image();
-    image.src = "data:image/png;base64,${png}";
-    await image.decode();
-    const box = document.querySelector(${JSON.stringify(AVATAR)}).getBoundingClientRect();
-    const scale = image.width / window.innerWidth;
-    const [x, y, width, height] = [box.x, box.y, box.width, box.height].map((v) => Math.round(v * scale));
-    const canvas = document.createElement("canvas");
-    canvas.width = width;
-    canvas.height = height;
-    const context = canvas.getContext("2d");
-    context.drawImage(image, x, y, width, height, 0, 0, width, height);
-    const { data } = context.getImageData(0, 0, width, height);
-    let covered = 0;
-    for (let i = 0; i < data.length; i += 4) {
-      if (data[i] + Math.abs(data[i + 1] - 255) + data[i + 2] > 60) covered += 1;
+  const png = await app.page.screenshot();
+  writeFileSync(join(SCREENSHOTS, `e2e-avatar-${name}.png`), png);
+  const { width, height, rgba } = decodePng(png);
+  const view = await app.page.execute<{ x: number; y: number; width: number; height: number; innerWidth: number }>(
+    `const box = document.querySelector(${JSON.stringify(AVATAR)}).getBoundingClientRect();
+     return { x: box.x, y: box.y, width: box.width, height: box.height, innerWidth: window.innerWidth };`,
+  );
+  const scale = width / view.innerWidth;
+  const [left, top] = [view.x, view.y].map((v) => Math.max(0, Math.round(v * scale)));
+  const right = Math.min(width, Math.round((view.x + view.width) * scale));
+  const bottom = Math.min(height, Math.round((view.y + view.height) * scale));
+  let covered = 0;
+  for (let y = top; y < bottom; y += 1) {
+    for (let x = left; x < right; x += 1) {
+      const i = (y * width + x) * 4;
+      if (rgba[i] + Math.abs(rgba[i + 1] - 255) + rgba[i + 2] > 60) covered += 1;
     }
-    return covered / (data.length / 4);
-  })()`);
-  if (error) throw new Error(JSON.stringify(error));
-  return value!;
+  }
+  return covered / ((right - left) * (bottom - top));
 }
 
 async function mouthWhileSpeaking(parameterIds: string[]): Promise<MouthSample> {
@@ -87,9 +85,9 @@ describe("avatar on the real binary", () => {
       if (id !== "kaede") await chooseCharacter(id);
       await waitForModel(modelPath);
       await app.page.waitFor(`!!document.querySelector('${AVATAR} canvas')`);
-      await new Promise((r) => setTimeout(r, 1000));
-      const share = await coveredShare(id);
-      expect(share, id).toBeGreaterThan(0.15);
+      // A new model's first frame (its textures uploaded in software GL) can take a while.
+      let share = 0;
+      await waitUntil(async () => (share = await coveredShare(id)) > 0.15, `${id} drawn`);
       expect(share, id).toBeLessThan(0.95);
 
       const mouth = await mouthWhileSpeaking(mouthParameters);
