@@ -37,9 +37,7 @@ const isPanel = (facts: WindowFacts) =>
   facts.inner.x === 1920 - 344 && facts.inner.y === 1080 - 360;
 
 describe("wipe panel on a real window manager", () => {
-  // GTK now and then drops the panel's resize under a loaded machine (seen once
-  // in about ten runs); a second launch tells that apart from a broken panel.
-  it("becomes a borderless panel above everything in the corner, drops while its menu is open and comes back exactly where the user left the window", { retry: 1 }, async () => {
+  it("becomes a borderless panel above everything in the corner, drops while its menu is open and comes back exactly where the user left the window", async () => {
     app = await launchApp();
     const id = activateAppWindow();
     // The user first moves and resizes the normal window.

@@ -31,12 +31,19 @@ Xvfb -displayfd 1 -screen 0 1920x1080x24 -nolisten tcp >"$session_dir/display" 2
 pids+=($!)
 for _ in $(seq 100); do [ -s "$session_dir/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -n1 "$session_dir/display")"
-openbox >/dev/null 2>&1 & pids+=($!)
-# Tests that map windows need the window manager up first.
-for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-  sleep 0.1
-done
+openbox >"$session_dir/openbox.log" 2>&1 & pids+=($!)
+# Tests that map and activate windows need the window manager up first: it
+# names its check window before it lists what it supports.
+wm_ready() {
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" &&
+    xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW
+}
+for _ in $(seq 200); do wm_ready && break; sleep 0.1; done
+if ! wm_ready; then
+  echo "with-test-session: the window manager did not come up" >&2
+  cat "$session_dir/openbox.log" >&2
+  exit 1
+fi
 if [ "$compositor" = 1 ]; then
   xcompmgr >/dev/null 2>&1 & pids+=($!)
   sleep 0.3

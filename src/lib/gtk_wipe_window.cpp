@@ -13,12 +13,18 @@ void set_bits(unsigned& flags, unsigned bits, bool on) { flags = on ? flags | bi
 // Physical pixels to GDK's logical ones, rounded to the nearest.
 int to_logical(double physical, int scale) { return static_cast<int>(std::lround(physical / scale)); }
 
+// How long a requested size is held against GTK and the window manager settling.
+constexpr guint kSizeHoldIntervalMs = 100;
+constexpr int kSizeHoldChecks = 15;
+
 GdkMonitor* monitor_of(GtkWindow* window) {
   GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window));
   return native ? gdk_display_get_monitor_at_window(gdk_window_get_display(native), native) : nullptr;
 }
 
 }  // namespace
+
+GtkWipeWindow::~GtkWipeWindow() { stop_holding_size(); }
 
 GtkWindow* GtkWipeWindow::window() const {
   if (!window_.exists()) throw CommandFailure("window main is gone");
@@ -59,24 +65,40 @@ void GtkWipeWindow::set_min_size(LogicalSize size) {
 }
 
 // A window that is not resizable keeps its default size, so both are set.
-// GTK settles changed size hints on its next layout pass and may then drop a
-// resize made in the same turn, so the size is asked for once more after it.
+// GTK settles changed size hints and decorations over the next configure
+// events and may then drop a resize made before them, so the size is held
+// for a while: asked for again whenever the window is not at it.
 void GtkWipeWindow::set_inner_size(LogicalSize size) {
   gtk_window_set_default_size(window(), size.width, size.height);
   gtk_window_resize(window(), size.width, size.height);
-  struct Resize {
+  stop_holding_size();
+  struct Hold {
     GObjectPtr<GtkWindow> window;
     LogicalSize size;
+    guint* source;
+    int checks_left = kSizeHoldChecks;
   };
-  g_idle_add_full(
-      G_PRIORITY_LOW,
+  size_hold_ = g_timeout_add_full(
+      G_PRIORITY_DEFAULT, kSizeHoldIntervalMs,
       [](gpointer raw) -> gboolean {
-        const auto* resize = static_cast<Resize*>(raw);
-        gtk_window_resize(resize->window.get(), resize->size.width, resize->size.height);
-        return G_SOURCE_REMOVE;
+        auto* hold = static_cast<Hold*>(raw);
+        int width = 0;
+        int height = 0;
+        gtk_window_get_size(hold->window.get(), &width, &height);
+        if (LogicalSize{width, height} != hold->size)
+          gtk_window_resize(hold->window.get(), hold->size.width, hold->size.height);
+        return --hold->checks_left > 0 ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
       },
-      new Resize{GObjectPtr<GtkWindow>(GTK_WINDOW(g_object_ref(window()))), size},
-      [](gpointer raw) { delete static_cast<Resize*>(raw); });
+      new Hold{GObjectPtr<GtkWindow>(GTK_WINDOW(g_object_ref(window()))), size, &size_hold_},
+      [](gpointer raw) {
+        const auto* hold = static_cast<Hold*>(raw);
+        *hold->source = 0;
+        delete hold;
+      });
+}
+
+void GtkWipeWindow::stop_holding_size() {
+  if (size_hold_ != 0) g_source_remove(size_hold_);
 }
 
 void GtkWipeWindow::set_inner_size(PhysicalSize size) {

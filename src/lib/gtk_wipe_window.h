@@ -12,6 +12,9 @@ namespace velka {
 class GtkWipeWindow : public WipeWindow {
  public:
   explicit GtkWipeWindow(MainWindow& window) : window_(window) {}
+  ~GtkWipeWindow() override;
+  GtkWipeWindow(const GtkWipeWindow&) = delete;
+  GtkWipeWindow& operator=(const GtkWipeWindow&) = delete;
 
   PhysicalSize inner_size() override;
   PhysicalPoint outer_position() override;
@@ -35,10 +38,12 @@ class GtkWipeWindow : public WipeWindow {
  private:
   GtkWindow* window() const;  // throws CommandFailure once the window is gone
   int scale() const;
+  void stop_holding_size();
 
   MainWindow& window_;
   int level_ = kNormalLevel;
   unsigned behavior_ = 0;
+  guint size_hold_ = 0;  // the timeout holding the last requested size; 0 when none
 };
 
 }  // namespace velka
