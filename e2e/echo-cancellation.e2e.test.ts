@@ -146,7 +146,7 @@ describe("speaking without headphones", () => {
     expect(sound.modules(ECHO_CANCEL)).toEqual([]);
   });
 
-  it("replaces the canceller a crashed run left behind", async () => {
+  it("replaces the canceller a crashed run left behind, and takes it away when ended by a signal", async () => {
     const crashed = await start();
     await waitUntil(() => sound.modules(ECHO_CANCEL).length === 1, "the canceller");
     crashed.process.child.kill("SIGKILL");
@@ -156,7 +156,9 @@ describe("speaking without headphones", () => {
 
     const restarted = await start();
     expect(sound.modules(ECHO_CANCEL)).toHaveLength(1);
-    await quit(restarted);
+    // Ended by the desktop session, it takes its canceller away.
+    restarted.process.child.kill("SIGTERM");
+    expect(await restarted.process.exited).toBe(0);
     expect(sound.modules(ECHO_CANCEL)).toEqual([]);
   });
 });

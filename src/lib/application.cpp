@@ -1,8 +1,10 @@
 #include "application.h"
 
+#include <glib-unix.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -81,6 +83,18 @@ int Application::run() {
         });
       });
   g_signal_connect(window_->window(), "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) { gtk_main_quit(); }), nullptr);
+  // A desktop session ends its programs with SIGTERM, a terminal with SIGINT
+  // or SIGHUP: leave as a closed window does, so that what the app set up
+  // outside itself (the echo canceller in the sound server) goes with it.
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    g_unix_signal_add(
+        signal,
+        [](gpointer) -> gboolean {
+          gtk_main_quit();
+          return G_SOURCE_CONTINUE;
+        },
+        nullptr);
+  }
   shell_ = std::make_unique<GtkDesktopShell>(*window_, [this] { restart(); });
   register_shell_commands(commands_, events_, *shell_);
   wipe_window_ = std::make_unique<GtkWipeWindow>(*window_);
