@@ -65,7 +65,9 @@ describe("voice capture on the real binary", () => {
 
     const second = await start();
     await second.page.waitFor(MAIN_FRAME_SHOWN);
-    await waitUntil(async () => (await control<unknown[]>("/requests?service=backend&path=%2Fapi%2Fsettings")).length === 2, "the settings fetch");
+    // One GET from each launch; the CORS preflights are logged too.
+    const settingsFetches = async () => (await control<unknown[]>("/requests?service=backend&method=GET&path=%2Fapi%2Fsettings")).length;
+    await waitUntil(async () => (await settingsFetches()) === 2, "the second launch's settings fetch");
     await new Promise((resolve) => setTimeout(resolve, 1000));
     expect(sound.microphoneReaders()).toEqual([]);
     expect(second.process.output()).not.toContain(FALLBACK);

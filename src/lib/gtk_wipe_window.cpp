@@ -99,6 +99,7 @@ void GtkWipeWindow::set_inner_size(LogicalSize size) {
 
 void GtkWipeWindow::stop_holding_size() {
   if (size_hold_ != 0) g_source_remove(size_hold_);
+  size_hold_ = 0;
 }
 
 void GtkWipeWindow::set_inner_size(PhysicalSize size) {
