@@ -3,17 +3,20 @@
 // and removed again.
 // Either way `velka-chat` must be on the PATH, the desktop entry where
 // desktops look, the nelochat scheme answered by it, and a nelochat link
-// opened through GIO must reach the running instance's page.
+// opened through GIO must reach the running instance's page. Installed, it
+// also walks the whole road against the devstack.
 import { execFileSync } from "node:child_process";
-import { accessSync, constants, existsSync, mkdtempSync, readdirSync, rmSync } from "node:fs";
+import { accessSync, constants, copyFileSync, existsSync, mkdtempSync, readdirSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { afterAll, describe, expect, it } from "vitest";
 import { launchApp, type RunningApp } from "./harness/app";
+import { walkTheWholeRoad } from "./harness/whole-road";
 
 const PACKAGE_DIR = resolve(process.env.VELKA_PACKAGE_BUILD_DIR ?? "build/package");
 const DEB = process.env.VELKA_PACKAGE_DEB ?? findDeb();
 const CALLBACK = "nelochat://auth/callback?code=x";
+const DEVSTACK_CERTIFICATE = process.env.VELKA_DEV_TLS_CERT;
 const ICON_SIZES = [16, 24, 32, 48, 64, 128, 256, 512];
 const NOTICES = ["copyright", "NOTICE-live2d.txt", "NOTICE-onnxruntime.txt", "NOTICE-silero-vad.txt", "NOTICE-page-libraries.txt"];
 
@@ -60,6 +63,21 @@ async function checkInstalled({ usr, env }: Installed): Promise<void> {
   }
 }
 
+// A product build trusts only the system's certificates: the devstack's joins
+// them while the installed app walks the whole road against it.
+async function withDevstackTrusted(walk: () => Promise<void>): Promise<void> {
+  if (!DEVSTACK_CERTIFICATE) throw new Error("VELKA_DEV_TLS_CERT names no devstack certificate");
+  const anchor = "/usr/local/share/ca-certificates/velka-devstack-test.crt";
+  copyFileSync(DEVSTACK_CERTIFICATE, anchor);
+  try {
+    run("update-ca-certificates", []);
+    await walk();
+  } finally {
+    rmSync(anchor, { force: true });
+    run("update-ca-certificates", []);
+  }
+}
+
 const sessionEnv = (usr: string, dataDirs: string | undefined): NodeJS.ProcessEnv => {
   const env: NodeJS.ProcessEnv = { ...process.env, PATH: `${join(usr, "bin")}:${process.env.PATH}` };
   if (dataDirs === undefined) delete env.XDG_DATA_DIRS;
@@ -90,6 +108,7 @@ describe.skipIf(!DEB)(`the package ${DEB ?? "(none built: run make package)"}`, 
     apt("install", DEB!);
     try {
       await checkInstalled({ usr: "/usr", env: sessionEnv("/usr", undefined) });
+      await withDevstackTrusted(() => walkTheWholeRoad("/usr/bin/velka-chat"));
     } finally {
       apt("purge", "velka-chat");
     }

@@ -30,7 +30,7 @@ export interface CompanionSetup {
  * signed in), launched over another app's window, which it then captures as
  * the window the user works in. `prepare` runs against the devstack before the launch.
  */
-export async function launchOverOtherWindow(prepare: () => Promise<void>): Promise<CompanionSetup> {
+export async function launchOverOtherWindow(prepare: () => Promise<void>, binary = APP_BINARY): Promise<CompanionSetup> {
   // Inside the test session, which takes it all away at its end.
   const dir = mkdtempSync(join(process.env.VELKA_TEST_SESSION_DIR ?? tmpdir(), "companion-"));
   const sound = await startSoundServer(join(dir, "sound"));
@@ -45,6 +45,7 @@ export async function launchOverOtherWindow(prepare: () => Promise<void>): Promi
   try {
     await prepare();
     const app = await launchApp({
+      binary,
       env: { ...sound.env, XDG_CONFIG_HOME: join(dir, "config"), XDG_DATA_HOME: join(dir, "data"), XDG_CACHE_HOME: join(dir, "cache") },
     });
     return {
