@@ -74,6 +74,8 @@ async function withDevstackTrusted(walk: () => Promise<void>): Promise<void> {
     await walk();
   } finally {
     rmSync(anchor, { force: true });
+    // update-ca-certificates leaves the link to a removed local certificate behind.
+    rmSync("/etc/ssl/certs/velka-devstack-test.pem", { force: true });
     run("update-ca-certificates", []);
   }
 }
