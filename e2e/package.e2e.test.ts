@@ -6,7 +6,7 @@
 // opened through GIO must reach the running instance's page. Installed, it
 // also walks the whole road against the devstack.
 import { execFileSync } from "node:child_process";
-import { accessSync, constants, copyFileSync, existsSync, mkdtempSync, readdirSync, rmSync } from "node:fs";
+import { accessSync, constants, copyFileSync, existsSync, lstatSync, mkdtempSync, readdirSync, readlinkSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { afterAll, describe, expect, it } from "vitest";
@@ -17,6 +17,7 @@ const PACKAGE_DIR = resolve(process.env.VELKA_PACKAGE_BUILD_DIR ?? "build/packag
 const DEB = process.env.VELKA_PACKAGE_DEB ?? findDeb();
 const CALLBACK = "nelochat://auth/callback?code=x";
 const DEVSTACK_CERTIFICATE = process.env.VELKA_DEV_TLS_CERT;
+const SYSTEM_CERTIFICATES = "/etc/ssl/certs";
 const ICON_SIZES = [16, 24, 32, 48, 64, 128, 256, 512];
 const NOTICES = ["copyright", "NOTICE-live2d.txt", "NOTICE-onnxruntime.txt", "NOTICE-silero-vad.txt", "NOTICE-page-libraries.txt"];
 
@@ -74,8 +75,11 @@ async function withDevstackTrusted(walk: () => Promise<void>): Promise<void> {
     await walk();
   } finally {
     rmSync(anchor, { force: true });
-    // update-ca-certificates leaves the link to a removed local certificate behind.
-    rmSync("/etc/ssl/certs/velka-devstack-test.pem", { force: true });
+    // update-ca-certificates leaves the links to a removed local certificate behind.
+    for (const name of readdirSync(SYSTEM_CERTIFICATES)) {
+      const link = join(SYSTEM_CERTIFICATES, name);
+      if (lstatSync(link).isSymbolicLink() && readlinkSync(link).includes("velka-devstack-test")) rmSync(link);
+    }
     run("update-ca-certificates", []);
   }
 }
