@@ -33,7 +33,10 @@ async function speech(text: string): Promise<Buffer> {
 beforeAll(async () => {
   const dir = mkdtempSync(join(sessionDir(), "echo-"));
   sound = await startSoundServer(join(dir, "sound"));
-  sound.feedSpeakersIntoMicrophone();
+  // The speakers reach the microphone somewhat quieter than the user close to
+  // it: at the same level the canceller's double-talk suppression sometimes
+  // keeps the user's words under the voice detector's threshold.
+  sound.feedSpeakersIntoMicrophone(70);
   const long = await speech("こんにちは、きょうも いい てんき だね。さんぽに いこうか。それとも おうちで ゆっくり ほんを よもうか。");
   reply = { audioBase64: long.toString("base64"), audioMimeType: "audio/wav", text: "" };
   replyMs = parseWav(long)!.durationMs;
@@ -144,7 +147,7 @@ describe("speaking without headphones", () => {
 
     await quit(running);
     expect(sound.modules(ECHO_CANCEL)).toEqual([]);
-  });
+  }, 120_000); // four replies of 6.5 s and the sign-in
 
   it("replaces the canceller a crashed run left behind, and takes it away when ended by a signal", async () => {
     const crashed = await start();

@@ -17,8 +17,12 @@ export interface SoundServer {
   recordSpeakers(): Promise<Recording>;
   /** Starts listening to the plain microphone, as it is before any echo canceller. */
   recordMicrophone(): Promise<Recording>;
-  /** From now on what the speakers play reaches the microphone, as on a laptop without headphones. */
-  feedSpeakersIntoMicrophone(): void;
+  /**
+   * From now on what the speakers play reaches the microphone, as on a
+   * laptop without headphones, at this volume (PulseAudio's percent: 70 is
+   * about -9 dB).
+   */
+  feedSpeakersIntoMicrophone(volumePercent?: number): void;
   /** The arguments of each loaded module of that name. */
   modules(name: string): string[];
   stop(): Promise<void>;
@@ -85,8 +89,14 @@ export async function startSoundServer(dir: string): Promise<SoundServer> {
     },
     recordSpeakers: () => record(env, "speakers.monitor"),
     recordMicrophone: () => record(env, "microphone"),
-    feedSpeakersIntoMicrophone: () => {
-      pactl("load-module", "module-loopback", "source=speakers.monitor", "sink=microphone_feed", "latency_msec=30");
+    feedSpeakersIntoMicrophone: (volumePercent = 100) => {
+      const module = pactl("load-module", "module-loopback", "source=speakers.monitor", "sink=microphone_feed", "latency_msec=30").trim();
+      const input = pactl("list", "sink-inputs")
+        .split(/\n(?=Sink Input #)/)
+        .find((block) => block.includes(`Owner Module: ${module}\n`));
+      const index = input && /^Sink Input #(\d+)/.exec(input)?.[1];
+      if (!index) throw new Error(`no stream of loopback module ${module}`);
+      pactl("set-sink-input-volume", index, `${volumePercent}%`);
     },
     modules: (name) =>
       pactl("list", "short", "modules")
