@@ -51,27 +51,9 @@ class PulseSoundServer final : public SoundServer {
     return result;
   }
 
-  std::vector<SoundDevice> sinks() override {
-    std::vector<SoundDevice> result;
-    await(pa_context_get_sink_info_list(
-        context_.get(),
-        [](pa_context*, const pa_sink_info* info, int eol, void* raw) {
-          if (eol == 0) static_cast<std::vector<SoundDevice>*>(raw)->push_back({info->name, info->owner_module});
-        },
-        &result));
-    return result;
-  }
+  std::vector<SoundDevice> sinks() override { return devices<pa_sink_info>(pa_context_get_sink_info_list); }
 
-  std::vector<SoundDevice> sources() override {
-    std::vector<SoundDevice> result;
-    await(pa_context_get_source_info_list(
-        context_.get(),
-        [](pa_context*, const pa_source_info* info, int eol, void* raw) {
-          if (eol == 0) static_cast<std::vector<SoundDevice>*>(raw)->push_back({info->name, info->owner_module});
-        },
-        &result));
-    return result;
-  }
+  std::vector<SoundDevice> sources() override { return devices<pa_source_info>(pa_context_get_source_info_list); }
 
   std::uint32_t load_module(const std::string& name, const std::string& arguments) override {
     std::uint32_t index = PA_INVALID_INDEX;
@@ -91,6 +73,22 @@ class PulseSoundServer final : public SoundServer {
   }
 
  private:
+  // Sinks and sources are listed alike: name and owning module of each.
+  template <typename Info>
+  using InfoList = pa_operation* (*)(pa_context*, void (*)(pa_context*, const Info*, int, void*), void*);
+
+  template <typename Info>
+  std::vector<SoundDevice> devices(InfoList<Info> list) {
+    std::vector<SoundDevice> result;
+    await(list(
+        context_.get(),
+        [](pa_context*, const Info* info, int eol, void* raw) {
+          if (eol == 0) static_cast<std::vector<SoundDevice>*>(raw)->push_back({info->name, info->owner_module});
+        },
+        &result));
+    return result;
+  }
+
   SoundServerError error(const std::string& what) const {
     const int code = context_ ? pa_context_errno(context_.get()) : PA_ERR_INTERNAL;
     return SoundServerError(what + " (" + pa_strerror(code) + ")");

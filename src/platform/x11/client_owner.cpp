@@ -21,9 +21,9 @@ ClientIds client_ids_of(Connection& connection, Window window) {
   int error_base = 0;
   if (!XResQueryExtension(connection.display(), &event_base, &error_base)) return {};
   // Any resource of a client names the client.
-  XResClientIdSpec spec{window, XRES_CLIENT_ID_XID_MASK | XRES_CLIENT_ID_PID_MASK};
+  XResClientIdSpec query{window, XRES_CLIENT_ID_XID_MASK | XRES_CLIENT_ID_PID_MASK};
   ClientIdValues ids;
-  const Status status = XResQueryClientIds(connection.display(), 1, &spec, &ids.count, &ids.values);
+  const Status status = XResQueryClientIds(connection.display(), 1, &query, &ids.count, &ids.values);
   // A server older than 1.2 refuses the request; the error is ours to drop.
   if (connection.take_error() || status != Success) return {};
   ClientIds client;
