@@ -15,6 +15,26 @@ export default defineConfig({
   // scripts/copy-vad-assets.mjs) instead of having them bundled.
   resolve: { conditions: ["onnxruntime-web-use-extern-wasm", ...defaultClientConditions] },
   worker: { format: "es", rollupOptions: { output: { entryFileNames: "vad/[name]-[hash].js" } } },
+  // The dev server (browser tests) bundles every dependency before the first
+  // page loads: one found later makes Vite reload the page under the test.
+  optimizeDeps: {
+    entries: ["index.html", "testing/*.html"],
+    include: [
+      "@pixi/unsafe-eval",
+      "@supabase/supabase-js",
+      "onnxruntime-web/wasm",
+      "pixi-live2d-display/cubism4",
+      "pixi.js",
+      "react",
+      "react-dom",
+      "react-dom/client",
+      "react/jsx-dev-runtime",
+      "react/jsx-runtime",
+      "zustand",
+      "zustand/middleware",
+      "zustand/vanilla",
+    ],
+  },
   define: {
     __VELKA_BACKEND_API_URL__: JSON.stringify(build.VELKA_BACKEND_API_URL),
     __VELKA_SUPABASE_URL__: JSON.stringify(build.VELKA_SUPABASE_URL),

@@ -2,7 +2,7 @@ import { mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { chromium, type BrowserContext, type Page } from "playwright-core";
-import { createServer, type ViteDevServer } from "vite";
+import { createLogger, createServer, type Logger, type ViteDevServer } from "vite";
 
 export interface BrowserSession {
   page: Page;
@@ -11,11 +11,32 @@ export interface BrowserSession {
   close(): Promise<void>;
 }
 
-/** The page's dev server and a headless Chromium with a fresh profile; `args` are added to Chromium's. */
+// A failed dependency scan, or a dependency first met while a page loads,
+// makes Vite bundle again and reload the page under the test: on a cold cache
+// the first tests then time out. Such runs fail by name instead.
+const lateBundling = /dependency scan|dependenc(y|ies) optimized|optimized dependencies changed/;
+
+function loggerNotingLateBundling(noted: string[]): Logger {
+  const logger = createLogger("error");
+  for (const level of ["info", "warn", "error"] as const) {
+    const write = logger[level];
+    logger[level] = (message, options) => {
+      if (lateBundling.test(message)) noted.push(message);
+      write(message, options);
+    };
+  }
+  return logger;
+}
+
+/**
+ * The page's dev server and a headless Chromium with a fresh profile; `args` are added to Chromium's.
+ * `close()` rejects when the dev server had to bundle dependencies after it started.
+ */
 export async function openBrowserSession(args: string[] = []): Promise<BrowserSession> {
+  const lateBundlingMessages: string[] = [];
   const server: ViteDevServer = await createServer({
     configFile: resolve("vite.config.ts"),
-    logLevel: "error",
+    customLogger: loggerNotingLateBundling(lateBundlingMessages),
     server: { host: "127.0.0.1", port: 0, hmr: false },
   });
   await server.listen();
@@ -25,6 +46,9 @@ export async function openBrowserSession(args: string[] = []): Promise<BrowserSe
     await context?.close();
     await server.close();
     await rm(userDataDir, { recursive: true, force: true });
+    if (lateBundlingMessages.length > 0) {
+      throw new Error(`the dev server bundled dependencies late (add them to optimizeDeps):\n${lateBundlingMessages.join("\n")}`);
+    }
   };
   try {
     context = await chromium.launchPersistentContext(userDataDir, {
@@ -45,7 +69,7 @@ export async function openBrowserSession(args: string[] = []): Promise<BrowserSe
     const page = context.pages()[0] ?? (await context.newPage());
     return { page, baseUrl: server.resolvedUrls!.local[0], close };
   } catch (error) {
-    await close();
+    await close().catch(() => undefined);
     throw error;
   }
 }
