@@ -1,4 +1,5 @@
-import { mkdirSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
 import { launchApp, type RunningApp } from "./harness/app";
@@ -57,7 +58,11 @@ describe("wipe mode in the app", () => {
 
   it("brings the window back to the user's exact place after a double Escape and after an Escape as soon as the panel shows", async () => {
     await resetDevstack();
-    app = await launchApp();
+    // A profile of its own: no session kept from the test before.
+    const home = mkdtempSync(join(process.env.VELKA_TEST_SESSION_DIR ?? tmpdir(), "wipe-mode-e2e-"));
+    app = await launchApp({
+      env: { XDG_CONFIG_HOME: join(home, "config"), XDG_DATA_HOME: join(home, "data"), XDG_CACHE_HOME: join(home, "cache") },
+    });
     await signInByEmail(app, DEMO.email, DEMO.password);
     const id = activateAppWindow();
     // The user's own place, away from the centre.
