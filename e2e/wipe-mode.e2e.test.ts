@@ -78,7 +78,7 @@ describe("wipe mode in the app", () => {
     // Two key events in quick succession, as a double press or a held key sends them.
     await enterWipeMode(app);
     await new Promise((done) => setTimeout(done, 1000));
-    xdotool("key", "--delay", "30", "Escape", "Escape");
+    xdotool("key", "--delay", "0", "Escape", "Escape");
     await app.page.waitFor(MAIN_FRAME_SHOWN);
     await backAt(id, place, "the place after a double Escape");
 
