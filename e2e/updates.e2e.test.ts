@@ -5,7 +5,7 @@ import { join } from "node:path";
 import { gzipSync } from "node:zlib";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { APP_BINARY, launchApp, type RunningApp } from "./harness/app";
-import { hostCallFunction } from "./harness/host-call";
+import { hostCall, hostCallFunction } from "./harness/host-call";
 import { start, waitUntil } from "./harness/processes";
 
 const CONTROL = "http://127.0.0.1:8790";
@@ -28,10 +28,11 @@ async function control(method: string, path: string, body?: unknown): Promise<vo
   if (!response.ok) throw new Error(`${method} ${path}: ${response.status} ${await response.text()}`);
 }
 
-// The running build re-packed as a release archive (gzip level 0 leaves it
-// compressible, for a server that compresses in transit).
-function packBuild(level: number): Buffer {
-  const tar = execFileSync("tar", ["-C", join(work, "app"), "-cf", "-", "velka-chat"], { maxBuffer: 1 << 30 });
+// The `velka-chat` of `folder` (the running build's by default) packed as a
+// release archive (gzip level 0 leaves it compressible, for a server that
+// compresses in transit).
+function packBuild(level: number, folder = join(work, "app")): Buffer {
+  const tar = execFileSync("tar", ["-C", folder, "-cf", "-", "velka-chat"], { maxBuffer: 1 << 30 });
   return gzipSync(tar, { level });
 }
 
@@ -165,6 +166,34 @@ describe("updates", () => {
     await control("PUT", "/updates/velka-chat.tar.gz", archive);
     expect((await install(rid)).error).toBeUndefined();
     expect(inode()).not.toBe(before);
+  });
+
+  it("answers a restart into a file the system cannot start with the reason, and runs on in the prompt", async () => {
+    app ??= await launchApp({ binary: installed });
+    const pid = app.process.child.pid!;
+    // A release that installs but cannot be started: its interpreter is missing.
+    const release = join(work, "release");
+    execFileSync("mkdir", ["-p", release]);
+    writeFileSync(join(release, "velka-chat"), "#!/nonexistent/interpreter\n", { mode: 0o755 });
+    const archive = packBuild(1, release);
+    await publish("0.3.0", archive, sign(archive));
+
+    await app.page.execute("location.reload(); return null;");
+    await app.page.waitFor(`document.querySelector("aside")?.textContent.includes("バージョン 0.3.0 を利用できます")`);
+    await app.page.clickButton("更新して再起動");
+    await app.page.waitFor(`document.querySelector("aside p.text-err")?.textContent === ${JSON.stringify(FAILED)}`);
+    expect(await app.page.execute("return document.querySelector('aside button:last-child').disabled")).toBe(false);
+    expect(readFileSync(installed, "utf8")).toBe("#!/nonexistent/interpreter\n");
+
+    const restart = await app.page.evaluate(hostCall("shell:process.restart", {}));
+    expect(restart.error).toBe("restart failed: No such file or directory");
+    expect(app.process.child.exitCode).toBeNull();
+    expect(readlinkSync(`/proc/${pid}/exe`)).toMatch(/\(deleted\)$/);
+
+    // With a runnable file back, a later launch still hands over to this process.
+    copyFileSync(APP_BINARY, installed);
+    expect(await start(installed, []).exited).toBe(0);
+    expect(app.process.child.exitCode).toBeNull();
   });
 
   it("offers the update in the prompt, installs it with progress and restarts into the new file", async () => {

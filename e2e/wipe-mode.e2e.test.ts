@@ -1,9 +1,11 @@
-import { mkdirSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
 import { launchApp, type RunningApp } from "./harness/app";
 import { DEMO, MAIN_FRAME_SHOWN, resetDevstack, signInByEmail } from "./harness/signed-in";
-import { activateAppWindow, whenNewWindowShows, xdotool } from "./harness/x11";
+import { waitUntil } from "./harness/processes";
+import { activateAppWindow, outerPosition, whenNewWindowShows, windowFacts, xdotool } from "./harness/x11";
 
 const SCREENSHOTS = resolve("build/screenshots");
 const COMPACT_INPUT = "textarea[placeholder='話しかける... (Enterで送信)']";
@@ -18,6 +20,15 @@ afterEach(async () => {
 async function enterWipeMode(running: RunningApp): Promise<void> {
   await running.page.click("button[aria-label='ワイプモード']");
   await running.page.waitFor(WIPE_SHOWN);
+}
+
+// Waits until the window's client area is `place` and stays there for a second.
+async function backAt(id: string, place: ReturnType<typeof windowFacts>["inner"], what: string): Promise<void> {
+  let seen = windowFacts(id).inner;
+  const atPlace = () => JSON.stringify((seen = windowFacts(id).inner)) === JSON.stringify(place);
+  await waitUntil(atPlace, `${what}; last seen ${JSON.stringify(seen)}`);
+  await new Promise((done) => setTimeout(done, 1000));
+  expect(windowFacts(id).inner, `${what}, a second later`).toEqual(place);
 }
 
 describe("wipe mode in the app", () => {
@@ -43,5 +54,38 @@ describe("wipe mode in the app", () => {
     xdotool("key", "Escape");
     await app.page.waitFor(MAIN_FRAME_SHOWN);
     expect(await app.page.execute("return document.querySelector('[data-velka-drag-region]')")).toBeNull();
+  });
+
+  it("brings the window back to the user's exact place after a double Escape and after an Escape as soon as the panel shows", async () => {
+    await resetDevstack();
+    // A profile of its own: no session kept from the test before.
+    const home = mkdtempSync(join(process.env.VELKA_TEST_SESSION_DIR ?? tmpdir(), "wipe-mode-e2e-"));
+    app = await launchApp({
+      env: { XDG_CONFIG_HOME: join(home, "config"), XDG_DATA_HOME: join(home, "data"), XDG_CACHE_HOME: join(home, "cache") },
+    });
+    await signInByEmail(app, DEMO.email, DEMO.password);
+    const id = activateAppWindow();
+    // The user's own place, away from the centre.
+    xdotool("windowsize", id, "1000", "700");
+    xdotool("windowmove", id, "130", "90");
+    await waitUntil(() => {
+      const facts = windowFacts(id);
+      return facts.inner.width === 1000 && facts.inner.height === 700 && outerPosition(facts).x === 130;
+    }, "the user's place");
+    await app.page.waitFor("window.innerWidth === 1000 && window.innerHeight === 700");
+    const place = windowFacts(id).inner;
+
+    // Two key events in quick succession, as a double press or a held key sends them.
+    await enterWipeMode(app);
+    await new Promise((done) => setTimeout(done, 1000));
+    xdotool("key", "--delay", "0", "Escape", "Escape");
+    await app.page.waitFor(MAIN_FRAME_SHOWN);
+    await backAt(id, place, "the place after a double Escape");
+
+    // One press the moment the panel shows.
+    await enterWipeMode(app);
+    xdotool("key", "Escape");
+    await app.page.waitFor(MAIN_FRAME_SHOWN);
+    await backAt(id, place, "the place after an Escape right after entering");
   });
 });

@@ -160,16 +160,23 @@ describe("update prompt", () => {
     expect(progressLine()).toHaveTextContent("ダウンロード中… 100%");
   });
 
+  // The host answers a restart it cannot make with the reason, the app running on.
+  const NOT_A_PROGRAM = "restart failed: /opt/velka/velka-chat is not a program (neither an ELF file nor a script)";
   it.each([
-    ["the installation", (host: FakeHost) => act(async () => host.download!.reject(new Error("signature mismatch")))],
+    [
+      "the installation",
+      "the signature does not match the update",
+      (host: FakeHost) => act(async () => host.download!.reject(new Error("the signature does not match the update"))),
+    ],
     [
       "the restart",
+      NOT_A_PROGRAM,
       async (host: FakeHost) => {
-        host.restartFailure = "exec failed";
+        host.restartFailure = NOT_A_PROGRAM;
         await act(async () => host.download!.resolve(null));
       },
     ],
-  ])("shows the failure line when %s fails and starts over on retry", async (_name, fail) => {
+  ])("shows the failure line when %s fails and starts over on retry", async (_name, reason, fail) => {
     const error = vi.spyOn(console, "error").mockImplementation(() => {});
     await showPrompt();
     await userEvent.click(installButton());
@@ -177,7 +184,7 @@ describe("update prompt", () => {
     host.emit({ event: "Progress", data: { chunkLength: 30 } });
     await fail(host);
 
-    expect(error).toHaveBeenCalledWith("[updater] install failed", expect.anything());
+    expect(error).toHaveBeenCalledWith("[updater] install failed", reason);
     expect(screen.getByText(FAILED)).toHaveClass("mt-2", "text-xs", "text-err");
     expect(installButton()).toHaveTextContent("更新して再起動");
     expect(installButton()).toBeEnabled();

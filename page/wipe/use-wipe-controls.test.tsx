@@ -43,6 +43,18 @@ describe("wipe panel controls", () => {
     expect(bridge.setWipeMode).toHaveBeenCalledTimes(1);
   });
 
+  it("leaves once for a double or held Escape, while the window is still switching and after", async () => {
+    let finishLeave = () => {};
+    bridge.setWipeMode.mockImplementation(() => new Promise<void>((resolve) => (finishLeave = resolve)));
+    render(<Panel />);
+    fireEvent.keyDown(document.body, { key: "Escape" });
+    fireEvent.keyDown(document.body, { key: "Escape", repeat: true });
+    finishLeave();
+    await vi.waitFor(() => expect(useWipeState.getState().isWipe).toBe(false));
+    fireEvent.keyDown(document.body, { key: "Escape" });
+    expect(bridge.setWipeMode).toHaveBeenCalledTimes(1);
+  });
+
   it("opens the wipe menu on a right-click outside text areas, with the header's mute label", () => {
     render(<Panel />);
     expect(fireEvent.contextMenu(screen.getByLabelText("input"))).toBe(true);

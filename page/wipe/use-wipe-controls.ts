@@ -2,14 +2,16 @@ import { useEffect } from "react";
 import { useViewStore } from "../frame/view-store";
 import { muteToggleLabel } from "../settings/mute-labels";
 import { useSettingsStore } from "../settings/settings-store";
-import { setWipe } from "./wipe-state";
+import { setWipe, useWipeState } from "./wipe-state";
 
-// Escape anywhere, also inside the compact input, leaves wipe mode.
+// Escape anywhere, also inside the compact input, leaves wipe mode. Keys
+// that come after the page has left, before this listener is gone, are not
+// another leave.
 export function useEscapeLeavesWipe(isWipe: boolean): void {
   useEffect(() => {
     if (!isWipe) return;
     const onKeyDown = (event: KeyboardEvent) => {
-      if (event.key === "Escape") void setWipe(false);
+      if (event.key === "Escape" && useWipeState.getState().isWipe) void setWipe(false);
     };
     document.addEventListener("keydown", onKeyDown);
     return () => document.removeEventListener("keydown", onKeyDown);

@@ -29,6 +29,25 @@ describe("setWipe", () => {
     expect(warn).toHaveBeenCalledWith("[wipe] window transform failed", "window main is gone");
   });
 
+  it("joins a switch the same way that is under way, and asks again once it has ended", async () => {
+    const switches: (() => void)[] = [];
+    const setWipeMode = vi.fn(() => new Promise<void>((resolve) => switches.push(resolve)));
+    window.neloChatWindow = windowBridge(setWipeMode);
+    useWipeState.setState({ isWipe: true });
+    const first = useWipeState.getState().setWipe(false);
+    const second = useWipeState.getState().setWipe(false);
+    expect(second).toBe(first);
+    switches[0]();
+    await first;
+    expect(setWipeMode).toHaveBeenCalledTimes(1);
+
+    const entering = useWipeState.getState().setWipe(true);
+    switches[1]();
+    await entering;
+    expect(useWipeState.getState().isWipe).toBe(true);
+    expect(setWipeMode.mock.calls).toEqual([[false], [true]]);
+  });
+
   it("switches the page alone without a window bridge", async () => {
     await useWipeState.getState().setWipe(true);
     expect(useWipeState.getState().isWipe).toBe(true);

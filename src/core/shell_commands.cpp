@@ -99,9 +99,11 @@ void register_shell_commands(CommandRegistry& registry, EventHub& events, Deskto
       .name = "shell:process.restart",
       .shell_values = {},
       .args = {},
-      .run = AsyncHandler([&shell](Invocation&, ReplyFn reply) {
-        reply(CommandOutcome::success(nullptr));
+      // Answers only when the restart did not happen: a page that is
+      // replaced never reads the answer, one that stays must learn why.
+      .run = SyncHandler([&shell](Invocation&) -> Json {
         shell.restart();
+        return nullptr;
       }),
   });
 }

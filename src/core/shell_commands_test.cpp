@@ -120,5 +120,12 @@ TEST_F(ShellCommandsTest, EventsOpenerDragAndRestartReachTheDesktop) {
   EXPECT_EQ(desktop.restarts, 1);
 }
 
+TEST_F(ShellCommandsTest, ARestartThatCannotHappenAnswersWhyInsteadOfSuccess) {
+  desktop.restart_refusal = "restart failed: /opt/velka-chat is not executable: Permission denied";
+  EXPECT_EQ(call("shell:process.restart", Json::object()).error,
+            "restart failed: /opt/velka-chat is not executable: Permission denied");
+  EXPECT_EQ(desktop.restarts, 0);
+}
+
 }  // namespace
 }  // namespace velka

@@ -11,7 +11,6 @@ namespace {
 
 constexpr LogicalSize kPanelSize{320, 264};
 constexpr LogicalSize kPanelMinSize{240, 200};
-constexpr LogicalSize kNormalSize{960, 600};
 constexpr LogicalSize kNormalMinSize{640, 480};
 
 struct WipeModeState {
@@ -43,7 +42,10 @@ void enter_wipe(WipeWindow& window, SavedGeometry& saved, WipeModeState& state, 
 }
 
 void leave_wipe(WipeWindow& window, SavedGeometry& saved, WipeModeState& state, const MainPost& post) {
+  // Nothing saved: the window is not the panel (a repeated leave, or one
+  // before any entry), and it stays where the user has it.
   const auto geometry = saved.take();
+  if (!geometry) return;
   state.in_wipe = false;
   window.set_listed(true);
   window.require_native_window();
@@ -53,13 +55,8 @@ void leave_wipe(WipeWindow& window, SavedGeometry& saved, WipeModeState& state, 
   window.set_resizable(true);
   window.set_decorated(true);
   window.set_min_size(kNormalMinSize);
-  if (geometry) {
-    window.set_inner_size(PhysicalSize{geometry->width, geometry->height});
-    window.set_outer_position(PhysicalPoint{geometry->x, geometry->y});
-  } else {
-    window.set_inner_size(kNormalSize);
-    window.center(kNormalSize);
-  }
+  window.set_inner_size(PhysicalSize{geometry->width, geometry->height});
+  window.set_outer_position(PhysicalPoint{geometry->x, geometry->y});
   window.focus();
 }
 

@@ -78,11 +78,19 @@ TEST_F(WipeCommandsTest, LeavingRestoresTheExactSavedGeometryAndLowersTheWindow)
             "[wipe] overlay enabled=false level=0 behavior=WindowBehavior(0)\n");
 }
 
-TEST_F(WipeCommandsTest, LeavingWithNothingSavedCentresTheStartUpSize) {
+TEST_F(WipeCommandsTest, LeavingWhenNotThePanelChangesNothing) {
+  // Before any entry, and again right after a leave (a second Escape).
   ASSERT_TRUE(call("set_wipe_mode", false).ok);
-  const auto requests = take_requests();
-  EXPECT_EQ(Requests(requests.end() - 3, requests.end()),
-            (Requests{"set_inner_size logical 960x600", "center 960x600", "focus"}));
+  ASSERT_TRUE(call("set_wipe_mode", true).ok);
+  ASSERT_TRUE(call("set_wipe_mode", false).ok);
+  run_queued();
+  take_requests();
+
+  ASSERT_TRUE(call("set_wipe_mode", false).ok);
+  EXPECT_EQ(take_requests(), Requests{});
+  EXPECT_TRUE(queued.empty());
+  EXPECT_EQ(window.position, (PhysicalPoint{100, 80}));
+  EXPECT_EQ(window.size, (PhysicalSize{1920, 1200}));
 }
 
 TEST_F(WipeCommandsTest, EnteringTwiceKeepsThePanelGeometryAsTheSavedOne) {

@@ -3,6 +3,7 @@
 #include <glib-unix.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -30,15 +31,25 @@
 
 namespace velka {
 
+namespace {
+
+// A main-loop source that runs its heap-held job once and then frees it.
+gboolean run_job_once(gpointer raw) {
+  (*static_cast<std::function<void()>*>(raw))();
+  return G_SOURCE_REMOVE;
+}
+void free_job(gpointer raw) { delete static_cast<std::function<void()>*>(raw); }
+
+}  // namespace
+
 void post_to_main(std::function<void()> fn) {
-  auto* job = new std::function<void()>(std::move(fn));
-  g_idle_add_full(
-      G_PRIORITY_DEFAULT,
-      [](gpointer raw) -> gboolean {
-        (*static_cast<std::function<void()>*>(raw))();
-        return G_SOURCE_REMOVE;
-      },
-      job, [](gpointer raw) { delete static_cast<std::function<void()>*>(raw); });
+  g_idle_add_full(G_PRIORITY_DEFAULT, run_job_once, new std::function<void()>(std::move(fn)), free_job);
+}
+
+void post_to_main_after(std::chrono::milliseconds delay, std::function<void()> fn) {
+  const auto ms = std::clamp<std::chrono::milliseconds::rep>(delay.count(), 0, G_MAXUINT);
+  g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(ms), run_job_once, new std::function<void()>(std::move(fn)),
+                     free_job);
 }
 
 Application::Application(AppConfig config, std::vector<std::string> command_line, bool automation, bool listen)
@@ -53,18 +64,12 @@ Application::Application(AppConfig config, std::vector<std::string> command_line
   register_builtin_commands(commands_);
   capture::register_capture_commands(commands_);
   register_auth_storage_commands(commands_);
-  updater::register_updater_commands(commands_);
+  updater::register_updater_commands(commands_,
+                                     {.work = [this](std::function<void()> job) { pool_.submit(std::move(job)); },
+                                      .post = post_to_main,
+                                      .after = post_to_main_after});
 
-  if (listen) {
-    try {
-      listener_ = std::make_unique<SingleInstanceListener>(
-          single_instance_socket_path(config_.app_id), [this](std::vector<std::string> args, std::string) {
-            post_to_main([this, args = std::move(args)] { on_second_launch(args); });
-          });
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "[single-instance] not listening for later launches: %s\n", e.what());
-    }
-  }
+  if (listen) listen_for_later_launches();
 
   context_.reset(create_persistent_web_context(config_.app_id));
   register_page_scheme(context_.get(), config_.page_scheme,
@@ -73,6 +78,17 @@ Application::Application(AppConfig config, std::vector<std::string> command_line
                                                 .auth_url = build::supabase_url}));
   trust_devstack_certificate(context_.get());
   content_.reset(webkit_user_content_manager_new());
+}
+
+void Application::listen_for_later_launches() {
+  try {
+    listener_ = std::make_unique<SingleInstanceListener>(
+        single_instance_socket_path(config_.app_id), [this](std::vector<std::string> args, std::string) {
+          post_to_main([this, args = std::move(args)] { on_second_launch(args); });
+        });
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "[single-instance] not listening for later launches: %s\n", e.what());
+  }
 }
 
 int Application::run() {
@@ -155,13 +171,18 @@ void Application::exit_app(int status) {
 }
 
 void Application::restart() {
+  // The file as it is now: an installed update has replaced the one we run.
+  if (auto reason = unrunnable_reason(executable_)) throw CommandFailure("restart failed: " + *reason);
+  const bool listening = listener_ != nullptr;
   listener_.reset();  // the new process becomes the listening instance
   std::vector<char*> argv;
   for (auto& arg : command_line_) argv.push_back(arg.data());
   argv.push_back(nullptr);
-  // The file as it is now: an installed update has replaced the one we run.
   execv(executable_.c_str(), argv.data());
-  fatal(std::string("restart failed: ") + std::strerror(errno));
+  const int error = errno;
+  // Still this process: it stays the instance later launches reach.
+  if (listening) listen_for_later_launches();
+  throw CommandFailure(std::string("restart failed: ") + std::strerror(error));
 }
 
 }  // namespace velka

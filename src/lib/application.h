@@ -2,6 +2,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -46,7 +47,10 @@ class Application : public CommandHost {
   void focus_main_window();
   void emit_deep_links(const std::vector<std::string>& args);
   void deliver_to_page(const std::string& event, std::uint64_t id, const Json& payload);
-  [[noreturn]] void restart();
+  void listen_for_later_launches();
+  // Runs the executable file anew in this process; returns only by throwing
+  // CommandFailure with the reason, the app running on.
+  void restart();
 
   AppConfig config_;
   std::vector<std::string> command_line_;
@@ -71,5 +75,8 @@ class Application : public CommandHost {
 
 // Runs fn on the main loop; safe from any thread.
 void post_to_main(std::function<void()> fn);
+
+// Runs fn on the main loop once `delay` has passed; safe from any thread.
+void post_to_main_after(std::chrono::milliseconds delay, std::function<void()> fn);
 
 }  // namespace velka

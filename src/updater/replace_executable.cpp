@@ -75,13 +75,15 @@ void sync_directory(const std::filesystem::path& directory) {
 
 }  // namespace
 
-void replace_executable(const std::filesystem::path& target, std::span<const std::uint8_t> contents) {
+void replace_executable(const std::filesystem::path& target, std::span<const std::uint8_t> contents,
+                        const std::function<void()>& before_replacing) {
   struct stat current {};
   if (::stat(target.c_str(), &current) != 0) {
     throw InstallError(failure("cannot install the update: " + target.string(), errno));
   }
   PendingFile file(target);
   file.write(contents, current.st_mode & 07777);
+  if (before_replacing) before_replacing();
   file.rename_over(target);
   sync_directory(target.parent_path());
 }

@@ -55,7 +55,8 @@ ReleaseArchive Updater::pending(std::uint64_t rid) const {
   return it->second;
 }
 
-void Updater::download_and_install(std::uint64_t rid, std::chrono::milliseconds timeout, const DownloadEvents& emit) {
+void Updater::download_and_install(std::uint64_t rid, std::chrono::milliseconds timeout, const DownloadEvents& emit,
+                                   InstallGate& gate) {
   const ReleaseArchive archive = pending(rid);
   if (config_.public_key.empty()) throw UpdateError("no update public key is configured");
   const auto public_key = parse_minisign_public_key(config_.public_key);
@@ -76,6 +77,7 @@ void Updater::download_and_install(std::uint64_t rid, std::chrono::milliseconds 
               },
           .chunk =
               [&](std::span<const std::uint8_t> chunk) {
+                gate.throw_if_expired();  // ends the transfer
                 bytes.insert(bytes.end(), chunk.begin(), chunk.end());
                 unreported += chunk.size();
                 if (unreported >= kProgressStep) report_progress();
@@ -83,9 +85,11 @@ void Updater::download_and_install(std::uint64_t rid, std::chrono::milliseconds 
   report_progress();
   emit({{"event", "Finished"}});
 
+  gate.throw_if_expired();
   verify_minisign(bytes, archive.signature, public_key);
+  gate.throw_if_expired();
   const auto executable = extract_file_from_tar_gz(bytes, config_.archive_entry);
-  replace_executable(config_.executable, executable);
+  replace_executable(config_.executable, executable, [&gate] { gate.commit(); });
 }
 
 void Updater::close(std::uint64_t rid) {

@@ -27,7 +27,7 @@ std::shared_ptr<Updater> make_build_updater(const std::filesystem::path& executa
       std::make_shared<CurlHttpClient>(std::string(build::dev_tls_cert)));
 }
 
-void register_updater_commands(CommandRegistry& registry) {
+void register_updater_commands(CommandRegistry& registry, InstallScheduling scheduling) {
   const auto service = state_value<UpdaterService>("updater");
   registry.add(CommandDef{
       .name = "shell:updater.check",
@@ -40,17 +40,36 @@ void register_updater_commands(CommandRegistry& registry) {
   registry.add(CommandDef{
       .name = "shell:updater.download_and_install",
       .shell_values = {service},
-      .args = {{"rid", ArgType::UnsignedInteger}, {"channel", ArgType::String}, {"timeoutMs", ArgType::UnsignedInteger}},
-      .run = BlockingHandler([](const Json& args, AppState& state) -> Json {
-        const auto channel = args.at("channel").get<std::string>();
+      .args = {{"rid", ArgType::UnsignedInteger},
+               {"channel", ArgType::String},
+               {"timeoutMs", ArgType::UnsignedInteger}},
+      // The time-out and the worker both answer; the registry keeps the first.
+      .run = AsyncHandler([scheduling = std::move(scheduling)](Invocation& call, ReplyFn reply) {
+        auto channel = call.args.at("channel").get<std::string>();
         if (!channel.starts_with(kDownloadChannelPrefix)) {
           throw CommandFailure("shell:updater.download_and_install: `channel` must start with " +
                                std::string(kDownloadChannelPrefix));
         }
-        const auto updater = service_of(state);
-        updater->updater->download_and_install(args.at("rid").get<std::uint64_t>(), timeout_of(args),
-                                               [&](const Json& event) { updater->emit(channel, event); });
-        return nullptr;
+        const auto rid = call.args.at("rid").get<std::uint64_t>();
+        const auto timeout = timeout_of(call.args);
+        auto gate = std::make_shared<InstallGate>(timeout);
+        scheduling.after(timeout, [gate, reply] {
+          if (gate->expire()) reply(CommandOutcome::failure(gate->timeout_text()));
+        });
+        scheduling.work([service = service_of(call.host.state()), rid, timeout, channel = std::move(channel), gate,
+                         reply, post = scheduling.post] {
+          CommandOutcome outcome = CommandOutcome::success(nullptr);
+          try {
+            service->updater->download_and_install(
+                rid, timeout, [&](const Json& event) { service->emit(channel, event); }, *gate);
+          } catch (const std::exception& e) {
+            outcome = CommandOutcome::failure(e.what());
+          } catch (...) {
+            outcome = CommandOutcome::failure("the update failed with an unknown error");
+          }
+          gate->settle();
+          post([reply, outcome = std::move(outcome)] { reply(outcome); });
+        });
       }),
   });
   registry.add(CommandDef{

@@ -13,9 +13,14 @@ namespace {
 
 using nlohmann::json;
 
-// The commands as the bridge reaches them; worker jobs and main-thread posts run at once.
+// The commands as the bridge reaches them; worker jobs and main-thread posts
+// run at once unless the installation's work is held, and timers fire when
+// the test says.
 class UpdaterCommandsTest : public ::testing::Test {
  protected:
+  bool hold_work = false;
+  std::vector<std::function<void()>> held_work;
+  std::vector<std::pair<std::chrono::milliseconds, std::function<void()>>> timers;
   velka::testing::TempDir dir;
   testing::MinisignTool signer{dir.path() / "signer"};
   std::shared_ptr<testing::FakeHttp> http = std::make_shared<testing::FakeHttp>();
@@ -24,7 +29,18 @@ class UpdaterCommandsTest : public ::testing::Test {
   std::vector<std::pair<std::string, json>> emitted;
 
   void SetUp() override {
-    register_updater_commands(registry);
+    register_updater_commands(
+        registry, {.work =
+                       [this](std::function<void()> job) {
+                         if (hold_work) {
+                           held_work.push_back(std::move(job));
+                         } else {
+                           job();
+                         }
+                       },
+                   .post = [](std::function<void()> job) { job(); },
+                   .after = [this](std::chrono::milliseconds delay,
+                                   std::function<void()> fn) { timers.emplace_back(delay, std::move(fn)); }});
     const auto executable = dir.path() / "velka-chat";
     velka::testing::write_file(executable, "old");
     auto updater = std::make_shared<Updater>(UpdaterConfig{.endpoint = "https://u.test/latest.json",
@@ -42,10 +58,16 @@ class UpdaterCommandsTest : public ::testing::Test {
                      {{"version", "0.2.0"}, {"url", "https://u.test/a.tar.gz"}, {"signature", signer.sign(archive)}});
   }
 
+  std::vector<CommandOutcome> replies;
+
   CommandOutcome call(const std::string& name, const json& args) {
-    std::optional<CommandOutcome> result;
-    registry.invoke(name, args, host, [&](CommandOutcome outcome) { result = std::move(outcome); });
-    return result.value_or(CommandOutcome::failure("no reply"));
+    replies.clear();
+    registry.invoke(name, args, host, [this](CommandOutcome outcome) { replies.push_back(std::move(outcome)); });
+    return replies.empty() ? CommandOutcome::failure("no reply") : replies.front();
+  }
+
+  void fire_timers() {
+    for (auto& [delay, fn] : std::exchange(timers, {})) fn();
   }
 };
 
@@ -58,6 +80,8 @@ TEST_F(UpdaterCommandsTest, CheckInstallAndCloseWithEventsOnTheNamedChannel) {
       call("shell:updater.download_and_install", {{"rid", rid}, {"channel", "updater://one"}, {"timeoutMs", 600000}});
   ASSERT_TRUE(installed.ok) << installed.error;
   EXPECT_EQ(velka::testing::read_file(dir.path() / "velka-chat"), "new");
+  fire_timers();
+  EXPECT_EQ(replies.size(), 1u) << "the time-out answered a finished installation";
   ASSERT_EQ(emitted.size(), 3u);
   for (const auto& [event, _] : emitted) EXPECT_EQ(event, "updater://one");
   EXPECT_EQ(emitted.back().second, (json{{"event", "Finished"}}));
@@ -66,6 +90,25 @@ TEST_F(UpdaterCommandsTest, CheckInstallAndCloseWithEventsOnTheNamedChannel) {
   EXPECT_EQ(
       call("shell:updater.download_and_install", {{"rid", rid}, {"channel", "updater://one"}, {"timeoutMs", 1}}).error,
       "no update with resource id " + rid.dump());
+}
+
+TEST_F(UpdaterCommandsTest, TheTimeOutAnswersWhileTheInstallationStillRunsAndItThenChangesNothing) {
+  const auto rid = call("shell:updater.check", {{"timeoutMs", 15000}}).value.at("rid");
+  hold_work = true;
+  call("shell:updater.download_and_install", {{"rid", rid}, {"channel", "updater://one"}, {"timeoutMs", 600000}});
+  EXPECT_TRUE(replies.empty());
+  ASSERT_EQ(timers.size(), 1u);
+  EXPECT_EQ(timers.front().first, std::chrono::milliseconds(600000));
+
+  fire_timers();
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_EQ(replies.front().error, "the update did not finish within 600000 ms");
+
+  // The installation goes on past its time-out, then stops short of the executable.
+  ASSERT_EQ(held_work.size(), 1u);
+  held_work.front()();
+  EXPECT_EQ(velka::testing::read_file(dir.path() / "velka-chat"), "old");
+  EXPECT_EQ(replies.size(), 1u);
 }
 
 TEST_F(UpdaterCommandsTest, RefusesBadArgumentsBeforeRunning) {

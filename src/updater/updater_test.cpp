@@ -57,6 +57,12 @@ class UpdaterTest : public ::testing::Test {
               {"linux-x86_64", {{"url", kArchiveUrl}, {"signature", signature}}}}}};
   }
 
+  // Installs update `rid` with the page's 600 s limit, which does not run out.
+  void install(std::uint64_t rid) {
+    InstallGate gate(std::chrono::milliseconds(600000));
+    updater.download_and_install(rid, std::chrono::milliseconds(600000), record, gate);
+  }
+
   std::uint64_t offer(const std::string& contents) {
     http->serve_json(kManifestUrl, manifest("0.2.0", publish(contents, signer)));
     const auto update = updater.check(std::chrono::milliseconds(15000));
@@ -125,7 +131,7 @@ TEST_F(UpdaterTest, DownloadsWithEventsAndReplacesTheExecutable) {
   const auto archive_size = http->responses[kArchiveUrl].body.size();
   http->responses[kArchiveUrl].chunk_size = 1000;
 
-  updater.download_and_install(rid, std::chrono::milliseconds(600000), record);
+  install(rid);
 
   EXPECT_EQ(read_file(executable), build);
   ASSERT_GE(events.size(), 3u);
@@ -143,7 +149,7 @@ TEST_F(UpdaterTest, DownloadsWithEventsAndReplacesTheExecutable) {
 TEST_F(UpdaterTest, ReportsAMissingLengthAsNull) {
   const auto rid = offer("new build");
   http->responses[kArchiveUrl].content_length = std::nullopt;
-  updater.download_and_install(rid, std::chrono::milliseconds(600000), record);
+  install(rid);
   EXPECT_EQ(events.front(), (json{{"event", "Started"}, {"data", {{"contentLength", nullptr}}}}));
   EXPECT_EQ(read_file(executable), "new build");
 }
@@ -153,7 +159,7 @@ TEST_F(UpdaterTest, ABadSignatureLeavesTheExecutableAndARetryCanSucceed) {
   http->serve_json(kManifestUrl, manifest("0.2.0", publish("evil build", stranger)));
   const auto rid = updater.check(std::chrono::milliseconds(15000)).at("rid").get<std::uint64_t>();
 
-  EXPECT_THROW(updater.download_and_install(rid, std::chrono::milliseconds(600000), record), SignatureError);
+  EXPECT_THROW(install(rid), SignatureError);
   EXPECT_EQ(read_file(executable), "running build");
   EXPECT_EQ(events.back(), (json{{"event", "Finished"}}));
 
@@ -161,7 +167,7 @@ TEST_F(UpdaterTest, ABadSignatureLeavesTheExecutableAndARetryCanSucceed) {
   const auto signature = publish("good build", signer);
   http->serve_json(kManifestUrl, manifest("0.2.0", signature));
   const auto retry = updater.check(std::chrono::milliseconds(15000)).at("rid").get<std::uint64_t>();
-  updater.download_and_install(retry, std::chrono::milliseconds(600000), record);
+  install(retry);
   EXPECT_EQ(read_file(executable), "good build");
 }
 
@@ -169,10 +175,47 @@ TEST_F(UpdaterTest, ARetryOfTheSameUpdateDownloadsAgain) {
   const auto rid = offer("new build");
   const auto good = http->responses[kArchiveUrl];
   http->responses.erase(kArchiveUrl);
-  EXPECT_THROW(updater.download_and_install(rid, std::chrono::milliseconds(600000), record), HttpError);
+  EXPECT_THROW(install(rid), HttpError);
   EXPECT_EQ(read_file(executable), "running build");
   http->responses[kArchiveUrl] = good;
-  updater.download_and_install(rid, std::chrono::milliseconds(600000), record);
+  install(rid);
+  EXPECT_EQ(read_file(executable), "new build");
+}
+
+TEST_F(UpdaterTest, ATimeOutBeforeTheReplacementLeavesTheExecutable) {
+  // The time-out fires as the installation reaches each event: in the
+  // download, or after it, while the archive is checked and unpacked.
+  std::string build(600000, '\0');
+  std::uint32_t noise = 1;  // gzip leaves it as large as it is: several progress steps
+  for (auto& byte : build) byte = static_cast<char>((noise = noise * 1664525 + 1013904223) >> 24);
+  for (const auto* at : {"Started", "Progress", "Finished"}) {
+    const auto rid = offer(build);
+    http->responses[kArchiveUrl].chunk_size = 1000;
+    InstallGate gate(std::chrono::milliseconds(600000));
+    events.clear();
+    const DownloadEvents expire_at = [&](const json& event) {
+      events.push_back(event);
+      if (event.at("event") == at) {
+        EXPECT_TRUE(gate.expire());
+      }
+    };
+    try {
+      updater.download_and_install(rid, std::chrono::milliseconds(600000), expire_at, gate);
+      ADD_FAILURE() << "installed after a time-out at " << at;
+    } catch (const UpdateError& e) {
+      EXPECT_STREQ(e.what(), "the update did not finish within 600000 ms") << at;
+    }
+    EXPECT_EQ(read_file(executable), "running build") << at;
+    EXPECT_EQ(events.back().at("event"), at) << "the download goes on after the time-out at " << at;
+    const std::filesystem::directory_iterator files(executable.parent_path());
+    EXPECT_EQ(std::distance(begin(files), end(files)), 1) << "a new file was left beside the executable at " << at;
+  }
+}
+
+TEST_F(UpdaterTest, AnInstallationThatReplacedTheExecutableCannotTimeOut) {
+  InstallGate gate(std::chrono::milliseconds(600000));
+  updater.download_and_install(offer("new build"), std::chrono::milliseconds(600000), record, gate);
+  EXPECT_FALSE(gate.expire());
   EXPECT_EQ(read_file(executable), "new build");
 }
 
@@ -180,7 +223,7 @@ TEST_F(UpdaterTest, AClosedUpdateCannotBeInstalled) {
   const auto rid = offer("new build");
   updater.close(rid);
   updater.close(rid);  // closing twice is harmless
-  EXPECT_THROW(updater.download_and_install(rid, std::chrono::milliseconds(600000), record), UpdateError);
+  EXPECT_THROW(install(rid), UpdateError);
   EXPECT_EQ(read_file(executable), "running build");
 }
 
@@ -189,7 +232,7 @@ TEST_F(UpdaterTest, AnArchiveWithoutTheExecutableChangesNothing) {
   http->responses[kArchiveUrl] = {archive, archive.size()};
   http->serve_json(kManifestUrl, manifest("0.2.0", signer.sign(archive)));
   const auto rid = updater.check(std::chrono::milliseconds(15000)).at("rid").get<std::uint64_t>();
-  EXPECT_THROW(updater.download_and_install(rid, std::chrono::milliseconds(600000), record), ArchiveError);
+  EXPECT_THROW(install(rid), ArchiveError);
   EXPECT_EQ(read_file(executable), "running build");
 }
 

@@ -36,7 +36,9 @@ class DesktopShell {
   // Starts moving the window from the last mouse press; throws
   // CommandFailure when there is no press to drag from.
   virtual void start_drag() = 0;
-  // Starts the application afresh in this process; does not return when it works.
+  // Starts the application afresh in this process from its executable file
+  // as it is now; does not return when that works. Throws CommandFailure with
+  // the reason, the app running on as before, when the file cannot be run.
   virtual void restart() = 0;
 };
 

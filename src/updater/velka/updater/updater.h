@@ -11,6 +11,7 @@
 #include <string>
 
 #include "velka/updater/http_client.h"
+#include "velka/updater/install_gate.h"
 #include "velka/updater/update_manifest.h"
 
 namespace velka::updater {
@@ -43,9 +44,11 @@ class Updater {
 
   // Downloads update `rid`'s archive, emitting Started, Progress and Finished,
   // verifies its signature and replaces the executable with the archive's
-  // entry. Throws UpdateError (or HttpError, SignatureError, ArchiveError,
-  // InstallError); the executable is then unchanged.
-  void download_and_install(std::uint64_t rid, std::chrono::milliseconds timeout, const DownloadEvents& emit);
+  // entry, unless `gate`'s time-out fires first; the download itself is
+  // given `timeout`. Throws UpdateError (or HttpError, SignatureError,
+  // ArchiveError, InstallError); the executable is then unchanged.
+  void download_and_install(std::uint64_t rid, std::chrono::milliseconds timeout, const DownloadEvents& emit,
+                            InstallGate& gate);
 
   // Forgets update `rid`; unknown ids are ignored.
   void close(std::uint64_t rid);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -22,13 +23,26 @@ struct UpdaterService {
 // Download events go to the event the page names, which must start with this.
 inline constexpr std::string_view kDownloadChannelPrefix = "updater://";
 
+// Runs `fn` on the main thread once `delay` has passed.
+using MainTimer = std::function<void(std::chrono::milliseconds delay, std::function<void()> fn)>;
+
+// Where an installation runs: its work on a worker, its answer and its
+// time-out on the main thread.
+struct InstallScheduling {
+  WorkerSubmit work;
+  MainPost post;
+  MainTimer after;
+};
+
 // The updater for this build: the configured endpoint and public key, the
 // build's version, platform entry "linux-x86_64", replacing `executable`.
 std::shared_ptr<Updater> make_build_updater(const std::filesystem::path& executable);
 
 // shell:updater.check {timeoutMs} -> update description or null (worker);
 // shell:updater.download_and_install {rid, channel, timeoutMs} -> null
-// (worker; events to `channel`); shell:updater.close {rid} -> null.
-void register_updater_commands(CommandRegistry& registry);
+// (through `scheduling`; events to `channel`), rejected once `timeoutMs`
+// has passed, whichever step the installation is at, which then leaves the
+// executable as it is; shell:updater.close {rid} -> null.
+void register_updater_commands(CommandRegistry& registry, InstallScheduling scheduling);
 
 }  // namespace velka::updater

@@ -9,7 +9,8 @@
 namespace velka::testing {
 
 // A desktop that records what the shell commands asked of it. Menus answer
-// at once with `menu_choice`; drags fail while `drag_refusal` is set.
+// at once with `menu_choice`; drags fail while `drag_refusal` is set, and
+// restarts while `restart_refusal` is.
 // NOLINTNEXTLINE(bugprone-exception-escape): a test double; a throwing JSON null ends the test anyway.
 struct FakeDesktopShell : DesktopShell {
   std::vector<std::string> opened_urls;
@@ -17,6 +18,7 @@ struct FakeDesktopShell : DesktopShell {
   Json menu_choice = nullptr;
   std::optional<std::string> drag_refusal;
   int drags = 0;
+  std::optional<std::string> restart_refusal;
   int restarts = 0;
 
   void open_url(const std::string& url, std::function<void(std::string)> done) override {
@@ -31,7 +33,10 @@ struct FakeDesktopShell : DesktopShell {
     if (drag_refusal) throw CommandFailure(*drag_refusal);
     ++drags;
   }
-  void restart() override { ++restarts; }
+  void restart() override {
+    if (restart_refusal) throw CommandFailure(*restart_refusal);
+    ++restarts;
+  }
 };
 
 }  // namespace velka::testing
