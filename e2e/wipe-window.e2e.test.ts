@@ -69,21 +69,24 @@ describe("wipe panel on a real window manager", () => {
     // A second leave, as from a second Escape, finds no panel and changes nothing.
     await call("set_wipe_mode", false);
     await new Promise((done) => setTimeout(done, 1000));
-    expect(windowFacts(id).inner).toEqual(before.inner);
+    const again = windowFacts(id);
+    expect(again.inner).toEqual(before.inner);
+    expect(outerPosition(again)).toEqual(outerPosition(before));
     expect(app.process.output()).toContain("[wipe] overlay enabled=true level=1000 behavior=WindowBehavior(7)");
     expect(app.process.output()).toContain("[wipe] overlay enabled=false level=0 behavior=WindowBehavior(0)");
   });
 
-  it("leaves nothing to change when the window is not the panel, and ends the menu's lowering at the normal level", async () => {
+  it("leaves to a centred 960 × 600 window when nothing was saved, and ends the menu's lowering at the normal level", async () => {
     app = await launchApp();
     const id = activateAppWindow();
     xdotool("windowmove", id, "0", "0");
-    const before = await settled(id, (f) => outerPosition(f).x === 0 && outerPosition(f).y === 0, "the moved window");
     await call("set_wipe_menu_mode", false);
     await call("set_wipe_mode", false);
-    await new Promise((done) => setTimeout(done, 1000));
-    const after = windowFacts(id);
-    expect(after.inner).toEqual(before.inner);
-    expect(noneOf(after, PANEL_STATES)).toBe(true);
+    const centred = await settled(
+      id,
+      (f) => f.inner.width === 960 && f.inner.height === 600 && outerPosition(f).x === 480 && outerPosition(f).y === 240,
+      "a centred 960 × 600 window",
+    );
+    expect(noneOf(centred, PANEL_STATES)).toBe(true);
   });
 });

@@ -11,10 +11,12 @@ namespace {
 
 constexpr LogicalSize kPanelSize{320, 264};
 constexpr LogicalSize kPanelMinSize{240, 200};
+constexpr LogicalSize kNormalSize{960, 600};
 constexpr LogicalSize kNormalMinSize{640, 480};
 
 struct WipeModeState {
   bool in_wipe = false;
+  bool left_once = false;
 };
 
 void apply_wipe_overlay(WipeWindow& window, bool enabled) {
@@ -42,11 +44,12 @@ void enter_wipe(WipeWindow& window, SavedGeometry& saved, WipeModeState& state, 
 }
 
 void leave_wipe(WipeWindow& window, SavedGeometry& saved, WipeModeState& state, const MainPost& post) {
-  // Nothing saved: the window is not the panel (a repeated leave, or one
-  // before any entry), and it stays where the user has it.
+  // A second leave (a double or held Escape) finds the window back where the
+  // user had it; centring it then would lose that place.
+  if (state.left_once && !state.in_wipe) return;
   const auto geometry = saved.take();
-  if (!geometry) return;
   state.in_wipe = false;
+  state.left_once = true;
   window.set_listed(true);
   window.require_native_window();
   post([&window] { apply_wipe_overlay(window, false); });
@@ -55,8 +58,13 @@ void leave_wipe(WipeWindow& window, SavedGeometry& saved, WipeModeState& state, 
   window.set_resizable(true);
   window.set_decorated(true);
   window.set_min_size(kNormalMinSize);
-  window.set_inner_size(PhysicalSize{geometry->width, geometry->height});
-  window.set_outer_position(PhysicalPoint{geometry->x, geometry->y});
+  if (geometry) {
+    window.set_inner_size(PhysicalSize{geometry->width, geometry->height});
+    window.set_outer_position(PhysicalPoint{geometry->x, geometry->y});
+  } else {
+    window.set_inner_size(kNormalSize);
+    window.center(kNormalSize);
+  }
   window.focus();
 }
 

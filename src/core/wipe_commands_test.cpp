@@ -78,9 +78,15 @@ TEST_F(WipeCommandsTest, LeavingRestoresTheExactSavedGeometryAndLowersTheWindow)
             "[wipe] overlay enabled=false level=0 behavior=WindowBehavior(0)\n");
 }
 
-TEST_F(WipeCommandsTest, LeavingWhenNotThePanelChangesNothing) {
-  // Before any entry, and again right after a leave (a second Escape).
+TEST_F(WipeCommandsTest, LeavingWithNothingSavedCentresTheStartUpSize) {
   ASSERT_TRUE(call("set_wipe_mode", false).ok);
+  const auto requests = take_requests();
+  EXPECT_EQ(Requests(requests.end() - 3, requests.end()),
+            (Requests{"set_inner_size logical 960x600", "center 960x600", "focus"}));
+}
+
+TEST_F(WipeCommandsTest, ASecondLeaveChangesNothing) {
+  // As from a double or held Escape: the first leave restored the place.
   ASSERT_TRUE(call("set_wipe_mode", true).ok);
   ASSERT_TRUE(call("set_wipe_mode", false).ok);
   run_queued();

@@ -127,6 +127,14 @@ std::optional<MonitorArea> GtkWipeWindow::current_monitor() {
                      std::int64_t{area.height} * factor, static_cast<double>(factor)};
 }
 
+void GtkWipeWindow::center(LogicalSize size) {
+  GdkMonitor* monitor = monitor_of(window());
+  if (!monitor) return;
+  GdkRectangle area{};
+  gdk_monitor_get_geometry(monitor, &area);
+  gtk_window_move(window(), area.x + (area.width - size.width) / 2, area.y + (area.height - size.height) / 2);
+}
+
 void GtkWipeWindow::focus() { gtk_window_present(window()); }
 
 void GtkWipeWindow::require_native_window() {

@@ -28,6 +28,7 @@ class GtkWipeWindow : public WipeWindow {
   void set_always_on_top(bool on_top) override;
   void set_on_all_desktops(bool on_all) override;
   std::optional<MonitorArea> current_monitor() override;
+  void center(LogicalSize size) override;
   void focus() override;
   void require_native_window() override;
   void set_level(int level) override;

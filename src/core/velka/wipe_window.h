@@ -63,6 +63,8 @@ class WipeWindow {
   virtual void set_on_all_desktops(bool on_all) = 0;
   // The monitor the window is on, if any.
   virtual std::optional<MonitorArea> current_monitor() = 0;
+  // Centres a window of inner `size` on its monitor.
+  virtual void center(LogicalSize size) = 0;
   virtual void focus() = 0;
 
   // The native window behind the web view: throws CommandFailure when it

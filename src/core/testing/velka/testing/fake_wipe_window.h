@@ -55,6 +55,7 @@ class FakeWipeWindow : public WipeWindow {
     record("current_monitor");
     return monitor;
   }
+  void center(LogicalSize s) override { record("center " + pair(s.width, s.height)); }
   void focus() override { record("focus"); }
   void require_native_window() override { record("require_native_window"); }
   void set_level(int level) override {
