@@ -20,7 +20,7 @@ const screens: Record<View, ComponentType> = {
 export function MainFrame() {
   useSignedInServices();
   const isWipe = useWipeState((state) => state.isWipe);
-  useEscapeLeavesWipe(isWipe);
+  useEscapeLeavesWipe();
   return isWipe ? (
     <ErrorBoundary>
       <WipeLayout />

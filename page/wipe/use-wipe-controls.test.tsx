@@ -8,7 +8,7 @@ import { useEscapeLeavesWipe, useWipeMenuOnRightClick } from "./use-wipe-control
 import { useWipeState } from "./wipe-state";
 
 function Panel() {
-  useEscapeLeavesWipe(useWipeState((state) => state.isWipe));
+  useEscapeLeavesWipe();
   useWipeMenuOnRightClick();
   return (
     <div>
@@ -53,6 +53,22 @@ describe("wipe panel controls", () => {
     await vi.waitFor(() => expect(useWipeState.getState().isWipe).toBe(false));
     fireEvent.keyDown(document.body, { key: "Escape" });
     expect(bridge.setWipeMode).toHaveBeenCalledTimes(1);
+  });
+
+  it("takes an Escape pressed while the window is still becoming the panel, and leaves once it is", async () => {
+    useWipeState.setState({ isWipe: false });
+    const answers: Array<() => void> = [];
+    bridge.setWipeMode.mockImplementation(() => new Promise<void>((resolve) => answers.push(resolve)));
+    render(<Panel />);
+    fireEvent.keyDown(document.body, { key: "Escape" });
+    expect(bridge.setWipeMode).not.toHaveBeenCalled();
+
+    const entered = useWipeState.getState().setWipe(true);
+    fireEvent.keyDown(document.body, { key: "Escape" });
+    expect(bridge.setWipeMode.mock.calls).toEqual([[true], [false]]);
+    answers.forEach((answer) => answer());
+    await entered;
+    await vi.waitFor(() => expect(useWipeState.getState().isWipe).toBe(false));
   });
 
   it("opens the wipe menu on a right-click outside text areas, with the header's mute label", () => {

@@ -2,20 +2,19 @@ import { useEffect } from "react";
 import { useViewStore } from "../frame/view-store";
 import { muteToggleLabel } from "../settings/mute-labels";
 import { useSettingsStore } from "../settings/settings-store";
-import { setWipe, useWipeState } from "./wipe-state";
+import { isWipeRequested, setWipe } from "./wipe-state";
 
-// Escape anywhere, also inside the compact input, leaves wipe mode. Keys
-// that come after the page has left, before this listener is gone, are not
-// another leave.
-export function useEscapeLeavesWipe(isWipe: boolean): void {
+// Escape anywhere, also inside the compact input, leaves wipe mode. It counts
+// from the moment the panel was asked for: the window shows the panel before
+// the page hears back. Keys after the leave was asked are not another leave.
+export function useEscapeLeavesWipe(): void {
   useEffect(() => {
-    if (!isWipe) return;
     const onKeyDown = (event: KeyboardEvent) => {
-      if (event.key === "Escape" && useWipeState.getState().isWipe) void setWipe(false);
+      if (event.key === "Escape" && isWipeRequested()) void setWipe(false);
     };
     document.addEventListener("keydown", onKeyDown);
     return () => document.removeEventListener("keydown", onKeyDown);
-  }, [isWipe]);
+  }, []);
 }
 
 // A right-click opens the wipe menu, except inside a text area, which keeps

@@ -42,3 +42,6 @@ export const useWipeState = create<WipeState>()((set) => {
 });
 
 export const setWipe = (enabled: boolean) => useWipeState.getState().setWipe(enabled);
+
+/** The mode last asked of the window: true from the moment entering the panel is asked, before the window answers. */
+export const isWipeRequested = (): boolean => pending?.enabled ?? useWipeState.getState().isWipe;
