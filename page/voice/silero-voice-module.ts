@@ -35,7 +35,7 @@ export async function startSileroVoiceCapture(callbacks: VoiceCallbacks): Promis
   const detector = new SpeechDetector(model, processor);
   let microphone;
   try {
-    microphone = await openMicrophonePath(new URL(workletUrl, import.meta.url).href, (frame) => detector.push(frame));
+    microphone = await openMicrophonePath(new URL(workletUrl, import.meta.url).href, detector);
   } catch (error) {
     void model.release();
     throw error;
