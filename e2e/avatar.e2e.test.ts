@@ -4,8 +4,8 @@ import { join, resolve } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { ReplyAudio } from "../page/api/reply";
 import { characterProfiles } from "../page/characters/roster";
-import { avatarCases } from "../page/testing/avatar-characters";
-import { sampleMouthWhileSpeaking, type MouthSample } from "../page/testing/avatar-mouth";
+import { avatarCases, mouthOpeningParameters } from "../page/testing/avatar-characters";
+import { mouthOpeningPerShape, sampleMouthWhileSpeaking, type MouthSample } from "../page/testing/avatar-mouth";
 import { synthesizedReply } from "../page/testing/synthesized-reply";
 import { launchApp, type RunningApp } from "./harness/app";
 import { decodePng } from "./harness/png";
@@ -72,16 +72,19 @@ async function coveredShare(name: string): Promise<number> {
   return covered / ((right - left) * (bottom - top));
 }
 
-async function mouthWhileSpeaking(parameterIds: string[]): Promise<MouthSample> {
-  const argument = JSON.stringify({ audio: reply, parameterIds });
-  const { value, error } = await app.page.evaluate<MouthSample>(`(${sampleMouthWhileSpeaking.toString()})(${argument})`);
+// Runs one of the page-side samplers in the app with its argument.
+async function inPage<T>(sampler: (argument: never) => Promise<T>, argument: object): Promise<T> {
+  const { value, error } = await app.page.evaluate<T>(`(${sampler.toString()})(${JSON.stringify(argument)})`);
   if (error) throw new Error(`in the page: ${JSON.stringify(error)}`);
   return value!;
 }
 
+// Visibly open: more than half way.
+const OPEN = expect.toSatisfy((value: number) => value > 0.5);
+
 describe("avatar on the real binary", () => {
-  it("draws each character from the packaged files, switched in the settings, and moves its mouth with a reply", async () => {
-    for (const { id, modelPath, mouthParameters } of avatarCases) {
+  it("draws each character from the packaged files, switched in the settings, opens its mouth on every shape and moves it with a reply", async () => {
+    for (const { id, modelPath } of avatarCases) {
       if (id !== "kaede") await chooseCharacter(id);
       await waitForModel(modelPath);
       await app.page.waitFor(`!!document.querySelector('${AVATAR} canvas')`);
@@ -90,7 +93,11 @@ describe("avatar on the real binary", () => {
       await waitUntil(async () => (share = await coveredShare(id)) > 0.15, `${id} drawn`);
       expect(share, id).toBeLessThan(0.95);
 
-      const mouth = await mouthWhileSpeaking(mouthParameters);
+      const parameterIds = mouthOpeningParameters(modelPath);
+      const openings = await inPage(mouthOpeningPerShape, { parameterIds });
+      expect(openings, `${id} ${parameterIds.join()}`).toEqual({ a: OPEN, u: OPEN, o: OPEN, closed: 0 });
+
+      const mouth = await inPage<MouthSample>(sampleMouthWhileSpeaking, { audio: reply, parameterIds });
       expect(mouth.ended, id).toBe(true);
       expect(mouth.peak, `${id} ${JSON.stringify(mouth.shapes)}`).toBeGreaterThan(0.5);
       expect(mouth.rest, id).toBe(0);

@@ -13,6 +13,16 @@ describe("AbortSlot", () => {
     expect(second.signal.aborted).toBe(true);
   });
 
+  it("an abort from outside leaves the handle in the slot until its owner releases it", () => {
+    const slot = new AbortSlot();
+    const handle = slot.replace();
+    slot.abort();
+    expect(handle.signal.aborted).toBe(true);
+    expect(slot.isVacant()).toBe(false);
+    expect(slot.release(handle)).toBe(true);
+    expect(slot.isVacant()).toBe(true);
+  });
+
   it("a released handle is no longer aborted from outside; an empty slot aborts nothing", () => {
     const slot = new AbortSlot();
     const handle = slot.replace();

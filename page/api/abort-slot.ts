@@ -13,11 +13,13 @@ export class AbortSlot {
     return this.current;
   }
 
-  /** Aborts the handle in the slot, if any, and empties the slot. */
+  /**
+   * Aborts the handle in the slot, if any. The handle stays until its owner
+   * releases it, so the owner can tell an abort from outside (its handle is
+   * still there) from being replaced (another handle is).
+   */
   abort(): void {
-    const handle = this.current;
-    this.current = null;
-    handle?.abort();
+    this.current?.abort();
   }
 
   /** Whether no handle is in the slot. */

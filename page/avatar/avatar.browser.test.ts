@@ -4,14 +4,16 @@ import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { ReplyAudio } from "../api/reply";
 import { characterProfiles } from "../characters/roster";
-import { avatarCases } from "../testing/avatar-characters";
-import { sampleMouthWhileSpeaking } from "../testing/avatar-mouth";
+import { avatarCases, mouthOpeningParameters } from "../testing/avatar-characters";
+import { mouthOpeningPerShape, sampleMouthWhileSpeaking } from "../testing/avatar-mouth";
 import { openBrowserSession, type BrowserSession } from "../testing/browser-session";
 import { synthesizedReply } from "../testing/synthesized-reply";
 
 const SCREENSHOTS = resolve("build/screenshots");
 const KEY = [0, 255, 0];
 const AVATAR = '[aria-label="avatar"]';
+// Visibly open: more than half way.
+const OPEN = expect.toSatisfy((value: number) => value > 0.5);
 
 let session: BrowserSession;
 let page: Page;
@@ -62,8 +64,8 @@ async function coveredShare(name: string): Promise<number> {
 }
 
 describe("avatar in Chromium", () => {
-  it("draws each chosen character over a transparent canvas and moves its mouth while a reply plays", async () => {
-    for (const { id, modelPath, mouthParameters } of avatarCases) {
+  it("draws each chosen character over a transparent canvas, opens its mouth on every shape and moves it while a reply plays", async () => {
+    for (const { id, modelPath } of avatarCases) {
       await chooseCharacter(id);
       await expect.poll(shownModel, { timeout: 20000 }).toBe(modelPath);
       await page.waitForTimeout(500);
@@ -72,7 +74,11 @@ describe("avatar in Chromium", () => {
       expect(share, id).toBeGreaterThan(0.15);
       expect(share, id).toBeLessThan(0.95);
 
-      const mouth = await page.evaluate(sampleMouthWhileSpeaking, { audio: reply, parameterIds: mouthParameters });
+      const parameterIds = mouthOpeningParameters(modelPath);
+      const openings = await page.evaluate(mouthOpeningPerShape, { parameterIds });
+      expect(openings, `${id} ${parameterIds.join()}`).toEqual({ a: OPEN, u: OPEN, o: OPEN, closed: 0 });
+
+      const mouth = await page.evaluate(sampleMouthWhileSpeaking, { audio: reply, parameterIds });
       expect(mouth.ended, id).toBe(true);
       expect(mouth.peak, `${id} ${JSON.stringify(mouth.shapes)}`).toBeGreaterThan(0.5);
       expect(mouth.rest, id).toBe(0);

@@ -1,4 +1,4 @@
-import { cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { useSettingsStore } from "../settings/settings-store";
 import { useVoiceStore } from "../voice/voice-store";
@@ -53,6 +53,20 @@ describe("chat panel", () => {
     expect(user.textContent).toBe("一行目\n二行目");
     expect(user).toHaveClass("self-end", "bg-user", "whitespace-pre-wrap");
     expect(screen.getByText("やあ")).toHaveClass("self-start", "bg-nelo");
+  });
+
+  it.each([
+    ["below the cap", 3],
+    ["at the cap of 200, where the count stays", 200],
+  ])("a new message scrolls the list to its end: %s", (_name, count) => {
+    const append = useConversationStore.getState().append;
+    for (let i = 0; i < count; i++) append(newMessage("user", "manual", `m${i}`));
+    render(<ChatPanel />);
+    const scroll = vi.mocked(Element.prototype.scrollIntoView);
+    scroll.mockClear();
+    act(() => append(newMessage("assistant", "proactive", "やあ")));
+    expect(useConversationStore.getState().messages).toHaveLength(Math.min(count + 1, 200));
+    expect(scroll).toHaveBeenCalledExactlyOnceWith({ behavior: "smooth" });
   });
 
   it("while the user speaks, the input's placeholder is the voice status in the accent colour", () => {

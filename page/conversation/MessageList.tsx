@@ -7,10 +7,12 @@ export function MessageList() {
   const messages = useConversationStore((state) => state.messages);
   const isSending = useConversationStore((state) => state.sendStatus === "sending");
   const end = useRef<HTMLDivElement>(null);
+  // The newest message, not the count: at the cap a new message leaves the count as it was.
+  const newestId = messages.at(-1)?.id;
 
   useEffect(() => {
     end.current?.scrollIntoView?.({ behavior: "smooth" });
-  }, [messages.length, isSending]);
+  }, [newestId, isSending]);
 
   if (messages.length === 0 && !isSending) {
     return (

@@ -165,6 +165,21 @@ describe("manual send", () => {
     expect(state().sendStatus).toBe("done");
   });
 
+  it("a replaced send whose step returns after the newer send failed leaves the error bar", async () => {
+    const { chat, captures, requests, state } = setup();
+    chat.send("first");
+    captures[0].resolve([frame(1)]);
+    await settle();
+    chat.send("second");
+    captures[1].resolve([]);
+    await settle();
+    expect(state().sendStatus).toBe("error");
+
+    requests[0].reply.reject(new DOMException("aborted", "AbortError"));
+    await settle();
+    expect(state().sendStatus).toBe("error");
+  });
+
   it("an abort from outside (a character change) ends the send silently in idle", async () => {
     const { chat, slot, captures, requests, state, lines } = setup();
     chat.send("hi");

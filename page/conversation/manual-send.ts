@@ -59,19 +59,18 @@ export function createManualSend(deps: ManualSendDeps): ManualSend {
       console.error("[chat] manual send failed", error);
       conversation.setSendStatus("error");
     } finally {
-      // A send replaced by a newer one leaves the slot and the status to it.
-      const replaced = !slot.release(handle) && !slot.isVacant();
-      if (!replaced && signal.aborted) conversation.setSendStatus("idle");
+      // A send replaced by a newer one finds another handle here and leaves the slot and the status to it.
+      if (slot.release(handle) && signal.aborted) conversation.setSendStatus("idle");
     }
   }
 
   function send(text: string): void {
     if (!getToken) return;
-    slot.abort();
+    // Aborts the send in flight, if any.
+    const handle = slot.replace();
     deps.abortProactiveRequest();
     deps.stopSpeech();
 
-    const handle = slot.replace();
     lastText = text;
     const conversation = deps.conversation();
     conversation.setSendStatus("sending");

@@ -15,11 +15,12 @@ interface Request {
   fail(error: unknown): void;
 }
 
-function setup(overrides: Partial<ProactiveDeps> = {}) {
+function setup(overrides: Partial<ProactiveDeps> = {}, { enabled = true } = {}) {
   const requests: Request[] = [];
   const appended: MessageRecord[] = [];
   const spoken: ReplyAudio[] = [];
-  const state = { sending: false, speaking: false, speech: true };
+  const state = { sending: false, speaking: false, speech: true, enabled };
+  const enabledWatchers = new Set<() => void>();
   const deps: ProactiveDeps = {
     slot: new AbortSlot(),
     isManualSendInFlight: () => state.sending,
@@ -30,10 +31,19 @@ function setup(overrides: Partial<ProactiveDeps> = {}) {
     wantsSpeech: () => state.speech,
     append: (record) => void appended.push(record),
     speakReply: (played) => void spoken.push(played),
+    isEnabled: () => state.enabled,
+    watchEnabled: (onChange) => {
+      enabledWatchers.add(onChange);
+      return () => enabledWatchers.delete(onChange);
+    },
     ...overrides,
   };
   const stop = startProactiveScheduler(async () => "token", deps);
-  return { deps, stop, requests, appended, spoken, state };
+  const setEnabled = (enabled: boolean) => {
+    state.enabled = enabled;
+    for (const onChange of enabledWatchers) onChange();
+  };
+  return { deps, stop, requests, appended, spoken, state, setEnabled };
 }
 
 const tick = () => vi.advanceTimersByTimeAsync(TICK_INTERVAL_MS);
@@ -131,14 +141,67 @@ describe("proactive scheduler", () => {
     expect(s.requests).toHaveLength(2);
   });
 
-  it("stopping ends the ticks but lets a running one finish", async () => {
+  it("stopping ends the ticks but lets a running one finish; the setting no longer starts them", async () => {
     const s = setup();
     await tick();
     s.stop();
     s.requests[0].answer({ didRespond: true, text: "still shown" });
+    s.setEnabled(false);
+    s.setEnabled(true);
     await tick();
     await tick();
     expect(s.requests).toHaveLength(1);
     expect(s.appended).toHaveLength(1);
+  });
+});
+
+describe("proactive scheduler, switched off by the user", () => {
+  it("captures and sends nothing while off; switched on again, asks first 15 s later", async () => {
+    const s = setup();
+    await vi.advanceTimersByTimeAsync(10_000);
+    s.setEnabled(false);
+    await vi.advanceTimersByTimeAsync(4 * TICK_INTERVAL_MS);
+    expect(s.deps.captureFrames).not.toHaveBeenCalled();
+    expect(s.requests).toHaveLength(0);
+
+    s.setEnabled(true);
+    s.setEnabled(true); // a change of another setting: no second timer
+    await vi.advanceTimersByTimeAsync(TICK_INTERVAL_MS - 1);
+    expect(s.deps.captureFrames).not.toHaveBeenCalled();
+    await vi.advanceTimersByTimeAsync(1);
+    expect(s.requests).toHaveLength(1);
+    await tick();
+    expect(s.deps.captureFrames).toHaveBeenCalledTimes(1);
+  });
+
+  it("off from the start (or not yet known): no tick until switched on", async () => {
+    const s = setup({}, { enabled: false });
+    await vi.advanceTimersByTimeAsync(2 * TICK_INTERVAL_MS);
+    expect(s.deps.captureFrames).not.toHaveBeenCalled();
+    s.setEnabled(true);
+    await tick();
+    expect(s.requests).toHaveLength(1);
+  });
+
+  it("switched off during a capture: the frames are not sent", async () => {
+    let captured!: (frames: Frame[]) => void;
+    const s = setup({ captureFrames: vi.fn(() => new Promise<Frame[]>((resolve) => (captured = resolve))) });
+    await tick();
+    s.setEnabled(false);
+    captured([frame]);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(s.requests).toHaveLength(0);
+  });
+
+  it("switched off during a request: it is aborted and its answer neither shown nor spoken", async () => {
+    const s = setup();
+    await tick();
+    s.setEnabled(false);
+    expect(s.requests[0].signal.aborted).toBe(true);
+    s.requests[0].answer({ didRespond: true, text: "late", audio });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(s.appended).toEqual([]);
+    expect(s.spoken).toEqual([]);
+    expect(warn).not.toHaveBeenCalled();
   });
 });

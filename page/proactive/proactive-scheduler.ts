@@ -17,14 +17,21 @@ export interface ProactiveDeps {
   wantsSpeech(): boolean;
   append(record: MessageRecord): void;
   speakReply(audio: ReplyAudio): void;
+  /** Whether the user lets the companion speak up, and so see the screen for it. */
+  isEnabled(): boolean;
+  /** Calls back whenever `isEnabled` may have changed; yields the unsubscribe. */
+  watchEnabled(onChange: () => void): () => void;
 }
 
 /**
- * Offers the backend the chance to speak up every 15 seconds, the first time
- * 15 seconds from now. Yields the stop, which lets a running tick finish.
+ * Offers the backend the chance to speak up every 15 seconds while the user
+ * lets it, the first time 15 seconds after activation or after being switched
+ * on. Switched off, it captures and sends nothing and aborts a request under
+ * way. Yields the stop, which lets a running tick finish.
  */
 export function startProactiveScheduler(getToken: TokenGetter, deps: ProactiveDeps): () => void {
   const guard = new InFlightGuard();
+  let timer: ReturnType<typeof setInterval> | undefined;
 
   async function tick(): Promise<void> {
     // In this order: the guard is only taken when the user is not being answered.
@@ -33,7 +40,8 @@ export function startProactiveScheduler(getToken: TokenGetter, deps: ProactiveDe
     const { signal } = handle;
     try {
       const frames = await deps.captureFrames();
-      if (frames.length === 0) return;
+      // Aborted while capturing (switched off, or the user took over): the frames go nowhere.
+      if (frames.length === 0 || signal.aborted) return;
       const reply = await deps.respondProactive(getToken, frames, deps.wantsSpeech(), signal);
       if (signal.aborted) return;
       if (reply.didRespond !== true) {
@@ -49,6 +57,24 @@ export function startProactiveScheduler(getToken: TokenGetter, deps: ProactiveDe
     }
   }
 
-  const timer = setInterval(() => void tick(), TICK_INTERVAL_MS);
-  return () => clearInterval(timer);
+  function stopTicks(): void {
+    clearInterval(timer);
+    timer = undefined;
+  }
+
+  function followSetting(): void {
+    const enabled = deps.isEnabled();
+    if (enabled && timer === undefined) timer = setInterval(() => void tick(), TICK_INTERVAL_MS);
+    if (!enabled && timer !== undefined) {
+      stopTicks();
+      deps.slot.abort();
+    }
+  }
+
+  followSetting();
+  const unwatch = deps.watchEnabled(followSetting);
+  return () => {
+    unwatch();
+    stopTicks();
+  };
 }

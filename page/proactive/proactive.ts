@@ -18,5 +18,11 @@ export function startProactiveSpeech(getToken: TokenGetter): () => void {
     wantsSpeech: () => wantsSpeech(useSettingsStore.getState()),
     append: (record) => useConversationStore.getState().append(record),
     speakReply,
+    // Not before the user's choice is known.
+    isEnabled: () => {
+      const { isLoaded, proactiveEnabled } = useSettingsStore.getState();
+      return isLoaded && proactiveEnabled === true;
+    },
+    watchEnabled: (onChange) => useSettingsStore.subscribe(onChange),
   });
 }

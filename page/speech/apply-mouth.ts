@@ -5,17 +5,35 @@ import { mouthDialects } from "./mouth-dialects";
 import type { MouthShape } from "./visemes";
 
 /** The part of a display layer's Live2D model that the mouth needs; absent until the model is loaded. */
-interface ModelWithParameters {
-  internalModel?: { coreModel?: { setParameterValueById?: unknown } };
+interface CoreModel {
+  setParameterValueById?: unknown;
+  getParameterIndex?: unknown;
+  getParameterCount?: unknown;
 }
 
-/** `model` is the display layer's model object; one without a parameter setter (not loaded yet) is left alone. */
+interface ModelWithParameters {
+  internalModel?: { coreModel?: CoreModel };
+}
+
+/**
+ * `model` is the display layer's model object; one without a parameter setter
+ * (not loaded yet) is left alone. Parameters the model does not define are not
+ * written; where the dialect has a stand-in, a shape the model cannot show by
+ * its own parameters opens the mouth instead.
+ */
 export function applyMouth(model: unknown, shape: MouthShape, dialect: MouthDialect): void {
   const coreModel = (model as ModelWithParameters | null | undefined)?.internalModel?.coreModel;
-  const setter = coreModel?.setParameterValueById;
-  if (typeof setter !== "function") return;
-  const set = (id: string, value: number) => setter.call(coreModel, id, value);
-  const { reset, shapes } = mouthDialects[dialect];
+  const { setParameterValueById: setter, getParameterIndex: indexOf, getParameterCount: count } = coreModel ?? {};
+  if (typeof setter !== "function" || typeof indexOf !== "function" || typeof count !== "function") return;
+  // Unknown ids get indices past the model's own parameters.
+  const defined = (id: string) => (indexOf.call(coreModel, id) as number) < (count.call(coreModel) as number);
+  const set = (id: string, value: number) => {
+    if (defined(id)) setter.call(coreModel, id, value);
+  };
+  const { reset, shapes, standIn } = mouthDialects[dialect];
   for (const id of reset) set(id, 0);
-  for (const [id, value] of Object.entries(shapes[shape])) set(id, value);
+  const values = Object.entries(shapes[shape]);
+  const opening = standIn?.openings[shape];
+  if (standIn && opening !== undefined && !values.every(([id]) => defined(id))) set(standIn.parameter, opening);
+  for (const [id, value] of values) set(id, value);
 }

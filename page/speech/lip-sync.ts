@@ -2,6 +2,7 @@
 // analyser sits before the gain, so a muted reply still moves the mouth.
 import { FFT_SIZE } from "./spectrum-features";
 import { VisemeAnalyzer } from "./viseme-analyzer";
+import { SILENT_VOLUME } from "./viseme-scores";
 import { visemeToMouth, type MouthShape } from "./visemes";
 import { clampVolume } from "./volume";
 
@@ -16,6 +17,12 @@ export interface LipSync {
    * cut the reply's last words.
    */
   pendingMs(): number;
+  /**
+   * The player has ended: what the graph still plays is the rest of the file,
+   * down to its silent tail. From now on a frame without fresh, audible sound
+   * closes the mouth instead of keeping the last shape.
+   */
+  inputEnded(): void;
   /** Closes the audio graph; later calls do nothing. */
   stop(): void;
 }
@@ -40,11 +47,23 @@ export function createLipSync(player: HTMLMediaElement, initialVolume: number): 
   player.addEventListener("play", () => (startedAt ??= audioContext.currentTime), { once: true });
 
   let stopped = false;
+  let ended = false;
+  // The spectrum of the frame before, to tell an analyser that no longer updates from one that hears sound.
+  const previous = new Uint8Array(analyser.frequencyBinCount);
   return {
     processFrame() {
       if (stopped) return "closed";
       analyser.getByteFrequencyData(dataArray);
-      return visemeToMouth(analyzer.analyze(dataArray, performance.now()));
+      const mouth = visemeToMouth(analyzer.analyze(dataArray, performance.now()));
+      const fresh = !sameBytes(dataArray, previous);
+      previous.set(dataArray);
+      if (!ended) return mouth;
+      // Silent frames leave the analysis as it was, which would hold the mouth open over the tail.
+      const audible = (analyzer.lastFeatures?.volume ?? 0) >= SILENT_VOLUME;
+      return fresh && audible ? mouth : "closed";
+    },
+    inputEnded() {
+      ended = true;
     },
     setGain(value) {
       gain.gain.value = clampVolume(value);
@@ -62,4 +81,9 @@ export function createLipSync(player: HTMLMediaElement, initialVolume: number): 
       audioContext.close().catch(() => undefined);
     },
   };
+}
+
+function sameBytes(a: Uint8Array, b: Uint8Array): boolean {
+  for (let i = 0; i < a.length; i += 1) if (a[i] !== b[i]) return false;
+  return true;
 }

@@ -6,6 +6,11 @@ import type { MouthShape } from "./visemes";
 export interface MouthParameters {
   reset: readonly string[];
   shapes: Record<MouthShape, Readonly<Record<string, number>>>;
+  /**
+   * For models with fewer parameters than the dialect names: a shape whose
+   * own parameters the model lacks opens the mouth this far on `parameter`.
+   */
+  standIn?: { parameter: string; openings: Partial<Record<MouthShape, number>> };
 }
 
 export const mouthDialects: Record<MouthDialect, MouthParameters> = {
@@ -21,6 +26,8 @@ export const mouthDialects: Record<MouthDialect, MouthParameters> = {
   vowel: {
     reset: ["ParamA", "ParamI", "ParamU", "ParamE", "ParamO"],
     shapes: { a: { ParamA: 1 }, u: { ParamU: 1 }, o: { ParamO: 1 }, closed: {} },
+    // A model whose only mouth vowel is the open "a" shows the others by how far it opens.
+    standIn: { parameter: "ParamA", openings: { u: 0.55, o: 0.8 } },
   },
   legacy: {
     reset: [],

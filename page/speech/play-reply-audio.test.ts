@@ -102,7 +102,7 @@ describe("playReplyAudio", () => {
 
     beforeEach(() => {
       vi.useFakeTimers();
-      lipSync = { processFrame: () => "a", setGain: vi.fn(), pendingMs: () => 1100, stop: vi.fn() };
+      lipSync = { processFrame: () => "a", setGain: vi.fn(), pendingMs: () => 1100, inputEnded: vi.fn(), stop: vi.fn() };
       vi.mocked(createLipSync).mockReturnValue(lipSync);
     });
 
@@ -119,6 +119,8 @@ describe("playReplyAudio", () => {
 
     it("ends once the rest has been heard, moving the mouth until then", async () => {
       const { seen, mouths } = await endedPlayer();
+      // Told, so that the mouth closes with the sound over the file's silent tail.
+      expect(lipSync.inputEnded).toHaveBeenCalledOnce();
       await vi.advanceTimersByTimeAsync(1099);
       expect(seen).toEqual(["start"]);
       expect(mouths).toContain("a");

@@ -90,8 +90,9 @@ export async function playReplyAudio(audio: ReplyAudio, options: PlayReplyAudioO
     },
     { once: true },
   );
-  // The mouth keeps moving while the rest of the sound is heard.
+  // The mouth keeps moving while the rest of the sound is heard, and closes with it.
   const onEnded = () => {
+    lipSync?.inputEnded();
     const pending = lipSync?.pendingMs() ?? 0;
     if (pending > 0 && !cleanedUp) drain = setTimeout(cleanUp, pending);
     else cleanUp();

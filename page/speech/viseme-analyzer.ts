@@ -12,6 +12,8 @@ export class VisemeAnalyzer {
   history: FrameFeatures[] = [];
   viseme: Viseme = "sil";
   visemeStartTime = 0;
+  /** Features of the frame analysed last; null when it held no sound. */
+  lastFeatures: FrameFeatures | null = null;
 
   constructor(sampleRate: number) {
     this.binWidth = binWidthOf(sampleRate);
@@ -22,11 +24,13 @@ export class VisemeAnalyzer {
     this.history = [];
     this.viseme = "sil";
     this.visemeStartTime = now;
+    this.lastFeatures = null;
   }
 
   /** The viseme for one frame of byte magnitudes taken at `now` (ms). Frames without sound keep the history as it is. */
   analyze(magnitudes: ArrayLike<number>, now: number): Viseme {
     const features = frameFeatures(magnitudes, this.binWidth, this.ranges);
+    this.lastFeatures = features;
     if (features) {
       this.history.push(features);
       if (this.history.length > HISTORY_SIZE) this.history.shift();

@@ -6,6 +6,8 @@ import { VISEMES, type Viseme } from "./visemes";
 export type VisemeScores = Record<Viseme, number>;
 
 const PLOSIVES = ["PP", "DD", "kk", "nn"] as const;
+/** Below this volume a frame counts as silence. */
+export const SILENT_VOLUME = 0.2;
 
 function mean(values: number[]): number {
   return values.reduce((a, b) => a + b, 0) / values.length;
@@ -22,11 +24,11 @@ export function scoreVisemes(history: readonly FrameFeatures[]): VisemeScores {
   const dC = latest.centroid - avgCentroid;
   const centroid = latest.centroid;
 
-  if (avgVolume < 0.2 && latest.volume < 0.2) scores.sil = 1;
+  if (avgVolume < SILENT_VOLUME && latest.volume < SILENT_VOLUME) scores.sil = 1;
 
   for (const plosive of PLOSIVES) {
     if (dV < 0.01) scores[plosive] -= 0.5;
-    if (avgVolume < 0.2) scores[plosive] += 0.2;
+    if (avgVolume < SILENT_VOLUME) scores[plosive] += 0.2;
     if (dC > 1000) scores[plosive] += 0.2;
   }
 

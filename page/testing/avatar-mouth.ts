@@ -43,3 +43,22 @@ export async function sampleMouthWhileSpeaking({ audio, parameterIds }: { audio:
   await sleep(300);
   return { ended, peak, rest: opening(), shapes };
 }
+
+/**
+ * Sets each mouth shape on the talk state, as a playing reply does, and
+ * returns the largest value the parameters then take, per shape.
+ */
+export async function mouthOpeningPerShape({ parameterIds }: { parameterIds: string[] }): Promise<Record<string, number>> {
+  const speech = (window as unknown as { velkaSpeech: SpeechAutomation }).velkaSpeech;
+  const avatar = (window as unknown as { __velkaAvatar: () => { parameterValue(id: string): number | undefined } }).__velkaAvatar;
+  const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
+  const opening = () => Math.max(...parameterIds.map((id) => avatar().parameterValue(id) ?? 0));
+  const openings: Record<string, number> = {};
+  for (const shape of ["a", "u", "o", "closed"] as const) {
+    speech.talkState.getState().setMouth(shape);
+    // A few display frames, so that the model has run with the new values.
+    await sleep(100);
+    openings[shape] = opening();
+  }
+  return openings;
+}

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import type { StartEngine, VoiceCallbacks } from "./engine";
+import { nothingToStop, type StartEngine, type VoiceCallbacks } from "./engine";
 import { createStartVoiceCapture } from "./engine-choice";
 
 const callbacks = {} as VoiceCallbacks;
@@ -33,7 +33,7 @@ describe("engine choice", () => {
     const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
     const { start, load, energy } = setUp(async () => sileroStop, 1);
     expect(await start(callbacks)).toBe(energyStop);
-    expect(energy).toHaveBeenCalledExactlyOnceWith(callbacks);
+    expect(energy).toHaveBeenCalledExactlyOnceWith(callbacks, undefined);
     expect(warn).toHaveBeenCalledExactlyOnceWith("[voice] Silero VAD unavailable, falling back to energy VAD", expect.any(TypeError));
     expect(await start(callbacks)).toBe(sileroStop);
     expect(load).toHaveBeenCalledTimes(2);
@@ -48,6 +48,28 @@ describe("engine choice", () => {
     energy.mockRejectedValueOnce(noMicrophone);
     await expect(start(callbacks)).rejects.toBe(noMicrophone);
     expect(energy).toHaveBeenCalledTimes(1);
+  });
+
+  it("a start called off while the voice module loads starts no engine", async () => {
+    const { start, load, energy } = setUp(async () => sileroStop);
+    const off = new AbortController();
+    const starting = start(callbacks, off.signal);
+    off.abort();
+    expect(await starting).toBe(nothingToStop);
+    const module = await load.mock.results[0].value;
+    expect(module.startSileroVoiceCapture).not.toHaveBeenCalled();
+    expect(energy).not.toHaveBeenCalled();
+  });
+
+  it("a start called off while Silero starts does not fall back when Silero then fails", async () => {
+    vi.spyOn(console, "warn").mockImplementation(() => {});
+    const off = new AbortController();
+    const { start, energy } = setUp(async () => {
+      off.abort();
+      throw new Error("worklet module not addable");
+    });
+    expect(await start(callbacks, off.signal)).toBe(nothingToStop);
+    expect(energy).not.toHaveBeenCalled();
   });
 
   it("does not fall back when the microphone is refused", async () => {

@@ -1,4 +1,4 @@
-import type { StartEngine, StopCapture, VoiceCallbacks } from "./engine";
+import { nothingToStop, type StartEngine, type StopCapture, type VoiceCallbacks } from "./engine";
 
 export interface VoiceModule {
   startSileroVoiceCapture: StartEngine;
@@ -15,18 +15,20 @@ function isPermissionRefusal(error: unknown): boolean {
  */
 export function createStartVoiceCapture(loadVoiceModule: () => Promise<VoiceModule>, startEnergy: StartEngine): StartEngine {
   let loading: Promise<VoiceModule> | null = null;
-  return async (callbacks: VoiceCallbacks): Promise<StopCapture> => {
+  return async (callbacks: VoiceCallbacks, signal?: AbortSignal): Promise<StopCapture> => {
     try {
       loading ??= loadVoiceModule();
       const module = await loading.catch((error: unknown) => {
         loading = null; // a later start tries again
         throw error;
       });
-      return await module.startSileroVoiceCapture(callbacks);
+      if (signal?.aborted) return nothingToStop;
+      return await module.startSileroVoiceCapture(callbacks, signal);
     } catch (error) {
       if (isPermissionRefusal(error)) throw error;
+      if (signal?.aborted) return nothingToStop;
       console.warn("[voice] Silero VAD unavailable, falling back to energy VAD", error);
-      return startEnergy(callbacks);
+      return startEnergy(callbacks, signal);
     }
   };
 }

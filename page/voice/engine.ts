@@ -18,5 +18,12 @@ export interface VoiceCallbacks {
 
 export type StopCapture = () => void;
 
-/** Opens the microphone and yields the stop operation; rejects with the error that prevented the start. */
-export type StartEngine = (callbacks: VoiceCallbacks) => Promise<StopCapture>;
+/** A stop for a start that was called off before it opened anything. */
+export const nothingToStop: StopCapture = () => {};
+
+/**
+ * Opens the microphone and yields the stop operation; rejects with the error
+ * that prevented the start. Once `signal` aborts, a start still under way
+ * opens nothing more; what it opened already goes with the stop it yields.
+ */
+export type StartEngine = (callbacks: VoiceCallbacks, signal?: AbortSignal) => Promise<StopCapture>;

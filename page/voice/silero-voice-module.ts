@@ -1,5 +1,5 @@
 import * as ort from "onnxruntime-web/wasm";
-import type { StopCapture, VoiceCallbacks } from "./engine";
+import { nothingToStop, type StopCapture, type VoiceCallbacks } from "./engine";
 import { CaptureWiring } from "./silero/capture-wiring";
 import workletUrl from "./silero/downsampler-worklet.ts?worker&url";
 import { FrameProcessor } from "./silero/frame-processor";
@@ -17,10 +17,15 @@ async function fetchModel(): Promise<ArrayBuffer> {
   return response.arrayBuffer();
 }
 
-export async function startSileroVoiceCapture(callbacks: VoiceCallbacks): Promise<StopCapture> {
+export async function startSileroVoiceCapture(callbacks: VoiceCallbacks, signal?: AbortSignal): Promise<StopCapture> {
   // Absolute paths: the runtime resolves its files against its own chunk otherwise.
   configureRuntime(ort, vadAsset(""), globalThis.crossOriginIsolated === true);
   const model = await loadSpeechModel(ort, await fetchModel());
+  // Switched off while the model loaded: the microphone is not opened at all.
+  if (signal?.aborted) {
+    void model.release();
+    return nothingToStop;
+  }
   let listening = true;
   let timer: ReturnType<typeof setTimeout> | undefined;
   const wiring = new CaptureWiring(
@@ -35,7 +40,7 @@ export async function startSileroVoiceCapture(callbacks: VoiceCallbacks): Promis
   const detector = new SpeechDetector(model, processor);
   let microphone;
   try {
-    microphone = await openMicrophonePath(new URL(workletUrl, import.meta.url).href, (frame) => detector.push(frame));
+    microphone = await openMicrophonePath(new URL(workletUrl, import.meta.url).href, detector);
   } catch (error) {
     void model.release();
     throw error;

@@ -7,6 +7,7 @@ import { useVoiceStore } from "./voice-store";
 // An engine start that the test settles, with the callbacks it was given.
 interface PendingStart {
   callbacks: VoiceCallbacks;
+  signal?: AbortSignal;
   stop: ReturnType<typeof vi.fn<StopCapture>>;
   open(): Promise<void>;
   fail(error: unknown): Promise<void>;
@@ -19,7 +20,7 @@ const getToken = () => Promise.resolve("token");
 
 function controller() {
   const made = createVoiceController({
-    startVoiceCapture: (callbacks) =>
+    startVoiceCapture: (callbacks, signal) =>
       new Promise((resolve, reject) => {
         const stop = vi.fn<StopCapture>();
         const settle = async (action: () => void) => {
@@ -27,7 +28,7 @@ function controller() {
           await Promise.resolve();
           await Promise.resolve();
         };
-        starts.push({ callbacks, stop, open: () => settle(() => resolve(stop)), fail: (error) => settle(() => reject(error)) });
+        starts.push({ callbacks, signal, stop, open: () => settle(() => resolve(stop)), fail: (error) => settle(() => reject(error)) });
       }),
     now: () => clock,
     onSpeechConfirmed: confirmed,
@@ -77,10 +78,12 @@ describe("voice capture controller", () => {
     expect(starts[0].stop).toHaveBeenCalledTimes(1);
   });
 
-  it("a stop while starting stops the engine as soon as it is up; a late level does not count", async () => {
+  it("a stop while starting calls the start off and stops the engine as soon as it is up; a late level does not count", async () => {
     const voice = controller();
     voice.setVoiceInputEnabled(true);
+    expect(starts[0].signal?.aborted).toBe(false);
     voice.setVoiceInputEnabled(false);
+    expect(starts[0].signal?.aborted).toBe(true);
     starts[0].callbacks.onLevel(0.4, 0);
     expect(state().level).toBe(0);
     await starts[0].open();

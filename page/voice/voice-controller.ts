@@ -1,11 +1,13 @@
 import type { TokenGetter, TranscribeStream } from "../api";
-import type { StartEngine, StopCapture } from "./engine";
+import type { StartEngine, StopCapture, VoiceCallbacks } from "./engine";
 import { useVoiceStore } from "./voice-store";
 
 /** The capture the controller started; at most one is current. */
 export interface CaptureRecord {
   /** Set when capture is stopped, also before the engine has finished starting. */
   cancelled: boolean;
+  /** Aborted together with `cancelled`, so that an engine still starting opens nothing more. */
+  readonly cancellation: AbortController;
   /** The engine's stop operation, once it has started. */
   stop: StopCapture | null;
   /** The transcription stream of the utterance in progress, if any. */
@@ -42,12 +44,12 @@ export function createVoiceController({ startVoiceCapture, now, onSpeechConfirme
 
   function start(): void {
     if (!getToken || current) return;
-    const record: CaptureRecord = { cancelled: false, stop: null, stream: null };
+    const record: CaptureRecord = { cancelled: false, cancellation: new AbortController(), stop: null, stream: null };
     current = record;
     store.setState({ failed: false, captureState: "listening", transcribingCount: 0 });
     const utterances = utteranceHandling?.(record, getToken);
 
-    startVoiceCapture({
+    const callbacks: VoiceCallbacks = {
       onStateChange: (captureState) => store.setState({ captureState }),
       onLevel: (rms) => {
         if (record.cancelled) return;
@@ -60,7 +62,8 @@ export function createVoiceController({ startVoiceCapture, now, onSpeechConfirme
       onSpeechAudio: (frame) => utterances?.onSpeechAudio(frame),
       onSegmentAborted: () => utterances?.onSegmentAborted(),
       onSegment: (wav) => utterances?.onSegment(wav),
-    }).then(
+    };
+    startVoiceCapture(callbacks, record.cancellation.signal).then(
       (stop) => {
         if (record.cancelled) stop();
         else record.stop = stop;
@@ -78,6 +81,7 @@ export function createVoiceController({ startVoiceCapture, now, onSpeechConfirme
     if (!record) return;
     current = null;
     record.cancelled = true;
+    record.cancellation.abort();
     record.stop?.();
     record.stream?.abort();
     record.stream = null;

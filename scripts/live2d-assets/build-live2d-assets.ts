@@ -32,14 +32,16 @@ function characterModels(modules: string): CharacterModel[] {
   const hiyori = hiyoriSample(modules);
   return [
     { id: "haru", name: "haru_greeter_t05", source: haru, renames: () => new Map(), mouthIds: ["ParamMouthOpenY", "ParamMouthForm"] },
-    // The sample has one opening and one form parameter for its mouth: "a"
-    // opens it, "u" reshapes it (the most frequent shape in speech).
+    // The sample has one opening and one form parameter for its mouth. Its
+    // opening becomes the open vowel "a"; the vowel dialect shows the vowels
+    // the model lacks on it. A form parameter renamed to a vowel would take
+    // that vowel's shape without ever opening the mouth, so it keeps its name.
     {
       id: "mao",
       name: "mao_pro",
       source: hiyori,
-      renames: () => new Map([["ParamMouthOpenY", "ParamA"], ["ParamMouthForm", "ParamU"]]),
-      mouthIds: ["ParamA", "ParamU"],
+      renames: () => new Map([["ParamMouthOpenY", "ParamA"]]),
+      mouthIds: ["ParamA"],
     },
     {
       id: "kaede",

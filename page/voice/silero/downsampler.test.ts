@@ -43,6 +43,15 @@ describe("downsampler", () => {
     expect(second[0]).toBe(1413);
   });
 
+  it("counts the frames a skipped block would have made and keeps the rest for the next frame", () => {
+    const downsampler = new Downsampler(48000);
+    // 1000 waiting + 4096 skipped = 5096: three frames of 1536 left out, 488 samples kept.
+    expect(downsampler.push(ramp(0, 1000))).toEqual([]);
+    expect(downsampler.skip(ramp(1000, 4096))).toBe(3);
+    const [next] = downsampler.push(ramp(5096, 1048));
+    expect(next[0]).toBe(4609);
+  });
+
   it("refuses rates below 16 kHz", () => {
     expect(() => new Downsampler(8000)).toThrow();
   });

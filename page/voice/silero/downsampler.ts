@@ -21,15 +21,35 @@ export class Downsampler {
 
   /** Takes one block of input; yields every frame that became complete. */
   push(block: Float32Array): Float32Array[] {
+    const joined = this.join(block);
+    const frames: Float32Array[] = [];
+    const complete = this.completeFrames(joined.length);
+    for (let i = 0; i < complete; i++) frames.push(this.frameAt(joined, i * this.samplesPerFrame));
+    this.waiting = joined.slice(complete * this.samplesPerFrame);
+    return frames;
+  }
+
+  /** Takes one block of input without making frames of it; returns how many frames were left out. */
+  skip(block: Float32Array): number {
+    const joined = this.join(block);
+    const complete = this.completeFrames(joined.length);
+    this.waiting = joined.slice(complete * this.samplesPerFrame);
+    return complete;
+  }
+
+  private get samplesPerFrame(): number {
+    return this.boundaries[FRAME_SAMPLES];
+  }
+
+  private completeFrames(samples: number): number {
+    return Math.floor(samples / this.samplesPerFrame);
+  }
+
+  private join(block: Float32Array): Float32Array {
     const joined = new Float32Array(this.waiting.length + block.length);
     joined.set(this.waiting);
     joined.set(block, this.waiting.length);
-    const used = this.boundaries[FRAME_SAMPLES];
-    const frames: Float32Array[] = [];
-    let start = 0;
-    for (; joined.length - start >= used; start += used) frames.push(this.frameAt(joined, start));
-    this.waiting = joined.slice(start);
-    return frames;
+    return joined;
   }
 
   private frameAt(input: Float32Array, start: number): Float32Array {

@@ -3,12 +3,20 @@ import { Downsampler, FRAME_SAMPLES, WORKLET_PROCESSOR_NAME } from "./downsample
 
 const SCRIPT_PROCESSOR_BLOCK = 4096;
 
+/** Where the frames go; it may fall behind a slow or busy machine. */
+export interface FrameSink {
+  push(frame: Float32Array): void;
+  /** True while frames handed over earlier are still being evaluated. */
+  readonly busy: boolean;
+  /** Counts frames left out because the sink was busy. */
+  skipped(frames: number): void;
+}
 
-/** The microphone feeding 16 kHz frames of 512 samples to `onFrame`. */
+/** The microphone feeding 16 kHz frames of 512 samples to a sink. */
 export interface MicrophonePath {
   /** Closes the microphone; the audio graph stays. */
   pause(): void;
-  /** Opens the microphone again into the same graph. */
+  /** Opens the microphone again into the same graph, unless paused or closed meanwhile. */
   reopen(): Promise<void>;
   /** Ends the frames and closes everything. */
   close(): Promise<void>;
@@ -19,17 +27,24 @@ interface FrameSource {
   shutDown(): void;
 }
 
+function stopTracks(stream: MediaStream): void {
+  for (const track of stream.getTracks()) track.stop();
+}
+
 /**
  * Opens the microphone at the device's rate and downsamples it: on the audio
  * thread in a worklet where there are worklets, else in a script processor
- * on the page thread.
+ * on the page thread. Rejects as the microphone or the worklet module does.
  */
-export async function openMicrophonePath(workletUrl: string, onFrame: (frame: Float32Array) => void): Promise<MicrophonePath> {
+export async function openMicrophonePath(workletUrl: string, sink: FrameSink): Promise<MicrophonePath> {
   let stream = await openMicrophone();
   const context = new AudioContext();
   let source: MediaStreamAudioSourceNode | null = null;
+  // Bumped whenever the microphone is closed, so that a reopen still under way knows it came too late.
+  let closings = 0;
+  let closed = false;
   try {
-    const frames = context.audioWorklet ? await workletSource(context, workletUrl, onFrame) : scriptProcessorSource(context, onFrame);
+    const frames = context.audioWorklet ? await workletSource(context, workletUrl, sink) : scriptProcessorSource(context, sink);
     // Connected to the output so that it runs; it writes nothing, so the output is silence.
     frames.node.connect(context.destination);
     const connect = () => {
@@ -38,17 +53,27 @@ export async function openMicrophonePath(workletUrl: string, onFrame: (frame: Fl
     };
     connect();
     const closeMicrophone = () => {
-      for (const track of stream.getTracks()) track.stop();
+      closings += 1;
+      stopTracks(stream);
       source?.disconnect();
       source = null;
     };
     return {
       pause: closeMicrophone,
       async reopen() {
-        stream = await openMicrophone();
+        if (closed) return;
+        const asked = closings;
+        const reopened = await openMicrophone();
+        if (closed || asked !== closings) {
+          // Switched off while the microphone opened: it must not stay open.
+          stopTracks(reopened);
+          return;
+        }
+        stream = reopened;
         connect();
       },
       async close() {
+        closed = true;
         frames.shutDown();
         closeMicrophone();
         await context.close();
@@ -56,16 +81,16 @@ export async function openMicrophonePath(workletUrl: string, onFrame: (frame: Fl
     };
   } catch (error) {
     // The microphone must not stay open behind a failed start.
-    for (const track of stream.getTracks()) track.stop();
+    stopTracks(stream);
     void context.close();
     throw error;
   }
 }
 
-async function workletSource(context: AudioContext, workletUrl: string, onFrame: (frame: Float32Array) => void): Promise<FrameSource> {
+async function workletSource(context: AudioContext, workletUrl: string, sink: FrameSink): Promise<FrameSource> {
   await context.audioWorklet.addModule(workletUrl);
   const node = new AudioWorkletNode(context, WORKLET_PROCESSOR_NAME, { processorOptions: { frameSamples: FRAME_SAMPLES } });
-  node.port.onmessage = (event: MessageEvent<Float32Array>) => onFrame(event.data);
+  node.port.onmessage = (event: MessageEvent<Float32Array>) => sink.push(event.data);
   return {
     node,
     shutDown() {
@@ -76,11 +101,14 @@ async function workletSource(context: AudioContext, workletUrl: string, onFrame:
   };
 }
 
-function scriptProcessorSource(context: AudioContext, onFrame: (frame: Float32Array) => void): FrameSource {
+function scriptProcessorSource(context: AudioContext, sink: FrameSink): FrameSource {
   const node = context.createScriptProcessor(SCRIPT_PROCESSOR_BLOCK, 1, 1);
   const downsampler = new Downsampler(context.sampleRate);
   node.onaudioprocess = (event) => {
-    for (const frame of downsampler.push(event.inputBuffer.getChannelData(0))) onFrame(frame);
+    const block = event.inputBuffer.getChannelData(0);
+    // The page thread is behind: leave this block out rather than queue it.
+    if (sink.busy) sink.skipped(downsampler.skip(block));
+    else for (const frame of downsampler.push(block)) sink.push(frame);
   };
   return {
     node,

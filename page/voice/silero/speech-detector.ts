@@ -1,28 +1,47 @@
 import type { FrameProcessor } from "./frame-processor";
+import type { FrameSink } from "./microphone-path";
 import type { SpeechModel } from "./speech-model";
 
 /** Model runs per timing line: about 16 s of audio. */
 const TIMING_EVERY_FRAMES = 500;
+/** Frames waiting for the model at most (256 ms); later ones are dropped until it catches up. */
+export const MAX_WAITING_FRAMES = 8;
 
 /**
  * The model and the frame processor together: frames are evaluated one after
  * another in arrival order, because each frame's model state feeds the next.
+ * A model that falls behind loses frames instead of piling them up.
  */
-export class SpeechDetector {
+export class SpeechDetector implements FrameSink {
   private queue: Promise<void> = Promise.resolve();
+  private waiting = 0;
   // Bumped by a pause so that a run still in flight does not act after the reset.
   private generation = 0;
   private timedFrames = 0;
   private timedMs = 0;
+  private droppedFrames = 0;
 
   constructor(
     private readonly model: SpeechModel,
     private readonly processor: FrameProcessor,
   ) {}
 
+  get busy(): boolean {
+    return this.waiting > 0;
+  }
+
   push(frame: Float32Array): void {
+    if (this.waiting >= MAX_WAITING_FRAMES) {
+      this.skipped(1);
+      return;
+    }
+    this.waiting += 1;
     const generation = this.generation;
-    this.queue = this.queue.then(() => this.evaluate(frame, generation));
+    this.queue = this.queue.then(() => this.evaluate(frame, generation)).finally(() => (this.waiting -= 1));
+  }
+
+  skipped(frames: number): void {
+    this.droppedFrames += frames;
   }
 
   /** Stops detecting: an utterance in progress ends at once; the detector starts afresh when resumed. */
@@ -56,8 +75,10 @@ export class SpeechDetector {
     this.timedMs += ms;
     this.timedFrames += 1;
     if (this.timedFrames < TIMING_EVERY_FRAMES) return;
-    console.info(`[timing] vad.model.run ${(this.timedMs / this.timedFrames).toFixed(3)}ms per frame over ${this.timedFrames} frames`);
+    const perFrame = (this.timedMs / this.timedFrames).toFixed(3);
+    console.info(`[timing] vad.model.run ${perFrame}ms per frame over ${this.timedFrames} frames, ${this.droppedFrames} dropped`);
     this.timedFrames = 0;
     this.timedMs = 0;
+    this.droppedFrames = 0;
   }
 }
