@@ -17,9 +17,18 @@ struct SessionCase {
 
 TEST(DesktopSessionTest, ChoosesTheWindowAndCapturePaths) {
   const std::vector<SessionCase> cases = {
-      {"x11", {.wayland = false, .x_display = true}, WindowBackend::Default, CaptureBackend::X11},
-      {"wayland with XWayland", {.wayland = true, .x_display = true}, WindowBackend::XWayland, CaptureBackend::Portal},
-      {"wayland alone", {.wayland = true, .x_display = false}, WindowBackend::NativeWayland, CaptureBackend::Portal},
+      {"x11",
+       {.wayland = false, .x_display = true, .capture_override = std::nullopt},
+       WindowBackend::Default,
+       CaptureBackend::X11},
+      {"wayland with XWayland",
+       {.wayland = true, .x_display = true, .capture_override = std::nullopt},
+       WindowBackend::XWayland,
+       CaptureBackend::Portal},
+      {"wayland alone",
+       {.wayland = true, .x_display = false, .capture_override = std::nullopt},
+       WindowBackend::NativeWayland,
+       CaptureBackend::Portal},
       {"x11 forced on wayland",
        {.wayland = true, .x_display = true, .capture_override = "x11"},
        WindowBackend::XWayland,

@@ -1,7 +1,10 @@
 // Before the X11 headers, whose macros (None, Bool) clash with its names.
+// clang-format off
+#include <gtest/gtest.h>
+// clang-format on
+
 #include <X11/Xlib.h>
 #include <gdk/gdkx.h>
-#include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
 #include <cstdlib>
