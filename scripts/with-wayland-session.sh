@@ -13,9 +13,21 @@
 # shares the one output, adds a line to $VELKA_WAYLAND_SESSION_DIR/consent.log
 # each time it runs, and declines while $VELKA_WAYLAND_SESSION_DIR/decline
 # exists.
+#
+# Exits with COMMAND's status, or 77 when the session itself cannot start.
 #   scripts/with-wayland-session.sh COMMAND [ARGS...]
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
+
+missing=()
+for program in dbus-daemon pipewire wireplumber sway Xwayland /usr/libexec/xdg-desktop-portal \
+  /usr/libexec/xdg-desktop-portal-wlr gcc; do
+  command -v "$program" >/dev/null || missing+=("$(basename "$program")")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "with-wayland-session: cannot start without ${missing[*]} (scripts/install-deps.sh installs them)" >&2
+  exit 77
+fi
 
 as_user=()
 if [ "$(id -u)" -eq 0 ]; then
@@ -81,7 +93,7 @@ trap cleanup EXIT
 fail() {
   echo "with-wayland-session: $1" >&2
   tail -n 20 "$session_dir"/logs/*.log >&2 || true
-  exit 1
+  exit 77
 }
 wait_for() {
   for _ in $(seq 150); do eval "$1" >/dev/null 2>&1 && return 0; sleep 0.1; done
