@@ -86,6 +86,15 @@ describe.skipIf(!SESSION)("the wipe panel on a Wayland desktop", () => {
     expect(app.process.output()).toContain("[wipe] overlay enabled=true level=1000 behavior=WindowBehavior(7)");
     expect(swayNodeOf(Number(id))?.type).toBe("floating_con");
 
+    // Capture is not what this checks (the portal may be gone after the
+    // capture tests), and a message goes out only with a frame: a small one.
+    await app.page.evaluate(`(() => {
+      window.neloChatCapture.frames = async () => {
+        const canvas = document.createElement("canvas");
+        const blob = await new Promise((done) => canvas.toBlob(done, "image/jpeg"));
+        return [{ imageBytes: new Uint8Array(await blob.arrayBuffer()), mimeType: "image/jpeg", capturedAt: new Date().toISOString() }];
+      };
+    })()`);
     const before = (await backendRequests(MANUAL)).length;
     await app.page.type(COMPACT_INPUT, "こんにちは" + ENTER);
     await waitUntil(async () => (await backendRequests(MANUAL)).length > before, "the message sent from the compact input");

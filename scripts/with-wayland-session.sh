@@ -29,19 +29,40 @@ if [ ${#missing[@]} -gt 0 ]; then
   exit 77
 fi
 
+# Lets USER pass through (not list) the folders above each PATH that it
+# cannot enter now, and says which. Nothing else would do: the paths the app
+# and the test runner read are fixed (by the build, and by where the checkout
+# lies), and only a process of USER may talk to the session.
+allow_passage() {
+  local user=$1 path dir part parts
+  shift
+  for path in "$@"; do
+    dir=
+    IFS=/ read -ra parts <<<"$(realpath -m "$path")"
+    # From the top down, so a folder is judged once its parents let the user by.
+    for part in "${parts[@]}"; do
+      [ -n "$part" ] || continue
+      dir="$dir/$part"
+      [ -d "$dir" ] || break
+      if ! setpriv --reuid="$user" --regid="$user" --clear-groups test -x "$dir"; then
+        chmod o+x "$dir"
+        echo "with-wayland-session: $dir may now be passed through by others (o+x) so that $user reaches $path" >&2
+      fi
+    done
+  done
+}
+
 as_user=()
 if [ "$(id -u)" -eq 0 ]; then
   user=${VELKA_WAYLAND_USER:-velka-wayland}
   id "$user" >/dev/null 2>&1 ||
     useradd --system --user-group --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$user"
   as_user=(setpriv --reuid="$user" --regid="$user" --init-groups)
-  # The app built for the devstack reads its certificate from root's cache.
+  # The session user runs the tests from this checkout, and the app reads
+  # the devstack's certificate at the path fixed when it was built: both may
+  # lie under root's home, which others cannot enter.
   cert_dir="${XDG_CACHE_HOME:-$HOME/.cache}/velka-devstack"
-  dir=$cert_dir
-  while [ "$dir" != / ]; do
-    [ -d "$dir" ] && chmod o+x "$dir"
-    dir=$(dirname "$dir")
-  done
+  allow_passage "$user" "$here" "$PWD" "$cert_dir"
 fi
 
 session_dir=$(mktemp -d /tmp/velka-wayland.XXXXXX)
