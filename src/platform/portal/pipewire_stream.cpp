@@ -77,17 +77,17 @@ class LibPipeWireStream : public PipeWireStream, public std::enable_shared_from_
     ThreadLoopLock lock(loop_);
     core_ = pw_context_connect_fd(context_, remote_fd, nullptr, 0);
     if (!core_) throw CaptureError("cannot reach PipeWire through the portal");
-    pw_core_add_listener(core_, &core_listener_, &kCoreEvents, this);
+    pw_core_add_listener(core_, &core_listener_, &core_events(), this);
     // The portal's backend removes the node when sharing stops or when it
     // goes away itself; the stream alone only pauses then.
     node_ = node;
     registry_ = pw_core_get_registry(core_, PW_VERSION_REGISTRY, 0);
-    if (registry_) pw_registry_add_listener(registry_, &registry_listener_, &kRegistryEvents, this);
+    if (registry_) pw_registry_add_listener(registry_, &registry_listener_, &registry_events(), this);
     stream_ = pw_stream_new(core_, "velka-screen-cast",
                             pw_properties_new(PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY, "Capture",
                                               PW_KEY_MEDIA_ROLE, "Screen", nullptr));
     if (!stream_) throw CaptureError("cannot make a PipeWire stream");
-    pw_stream_add_listener(stream_, &stream_listener_, &kStreamEvents, this);
+    pw_stream_add_listener(stream_, &stream_listener_, &stream_events(), this);
 
     std::uint8_t buffer[1024];
     spa_pod_builder builder = SPA_POD_BUILDER_INIT(buffer, sizeof buffer);
@@ -211,42 +211,52 @@ class LibPipeWireStream : public PipeWireStream, public std::enable_shared_from_
     if (state == PW_STREAM_STATE_UNCONNECTED && streaming_) end("screen sharing was stopped");
   }
 
-  static constexpr pw_stream_events kStreamEvents = [] {
-    pw_stream_events events{};
-    events.version = PW_VERSION_STREAM_EVENTS;
-    events.state_changed = [](void* self, pw_stream_state, pw_stream_state state, const char* error) {
-      static_cast<LibPipeWireStream*>(self)->on_state_changed(state, error);
-    };
-    events.param_changed = [](void* self, std::uint32_t id, const spa_pod* param) {
-      static_cast<LibPipeWireStream*>(self)->on_param_changed(id, param);
-    };
-    events.process = [](void* self) { static_cast<LibPipeWireStream*>(self)->on_process(); };
-    events.remove_buffer = [](void* self, pw_buffer* buffer) {
-      static_cast<LibPipeWireStream*>(self)->on_remove_buffer(buffer);
-    };
-    return events;
-  }();
+  // The table libpipewire calls into (a function body sees the whole class).
+  static const pw_stream_events& stream_events() {
+    static const pw_stream_events table = [] {
+      pw_stream_events events{};
+      events.version = PW_VERSION_STREAM_EVENTS;
+      events.state_changed = [](void* self, pw_stream_state, pw_stream_state state, const char* error) {
+        static_cast<LibPipeWireStream*>(self)->on_state_changed(state, error);
+      };
+      events.param_changed = [](void* self, std::uint32_t id, const spa_pod* param) {
+        static_cast<LibPipeWireStream*>(self)->on_param_changed(id, param);
+      };
+      events.process = [](void* self) { static_cast<LibPipeWireStream*>(self)->on_process(); };
+      events.remove_buffer = [](void* self, pw_buffer* buffer) {
+        static_cast<LibPipeWireStream*>(self)->on_remove_buffer(buffer);
+      };
+      return events;
+    }();
+    return table;
+  }
 
-  static constexpr pw_core_events kCoreEvents = [] {
-    pw_core_events events{};
-    events.version = PW_VERSION_CORE_EVENTS;
-    events.error = [](void* self, std::uint32_t id, int, int, const char* message) {
-      if (id == PW_ID_CORE) {
-        static_cast<LibPipeWireStream*>(self)->end(std::string("screen sharing was stopped: ") +
-                                                   (message ? message : "PipeWire went away"));
-      }
-    };
-    return events;
-  }();
+  static const pw_core_events& core_events() {
+    static const pw_core_events table = [] {
+      pw_core_events events{};
+      events.version = PW_VERSION_CORE_EVENTS;
+      events.error = [](void* self, std::uint32_t id, int, int, const char* message) {
+        if (id == PW_ID_CORE) {
+          static_cast<LibPipeWireStream*>(self)->end(std::string("screen sharing was stopped: ") +
+                                                     (message ? message : "PipeWire went away"));
+        }
+      };
+      return events;
+    }();
+    return table;
+  }
 
-  static constexpr pw_registry_events kRegistryEvents = [] {
-    pw_registry_events events{};
-    events.version = PW_VERSION_REGISTRY_EVENTS;
-    events.global_remove = [](void* self, std::uint32_t id) {
-      static_cast<LibPipeWireStream*>(self)->on_global_remove(id);
-    };
-    return events;
-  }();
+  static const pw_registry_events& registry_events() {
+    static const pw_registry_events table = [] {
+      pw_registry_events events{};
+      events.version = PW_VERSION_REGISTRY_EVENTS;
+      events.global_remove = [](void* self, std::uint32_t id) {
+        static_cast<LibPipeWireStream*>(self)->on_global_remove(id);
+      };
+      return events;
+    }();
+    return table;
+  }
 
   pw_thread_loop* loop_ = nullptr;
   pw_context* context_ = nullptr;
