@@ -4,7 +4,7 @@ import { launchApp, type RunningApp } from "./harness/app";
 import { backendRequests, formOf } from "./harness/conversation";
 import { start, waitUntil, type Running } from "./harness/processes";
 import { DEMO, resetDevstack, signInByEmail } from "./harness/signed-in";
-import { activateAppWindow, windowFacts } from "./harness/x11";
+import { activateAppWindow, appWindows, windowFacts } from "./harness/x11";
 
 // The wipe panel on a Wayland desktop, inside scripts/with-wayland-session.sh
 // (sway with XWayland). The app opens its window through XWayland there, so
@@ -67,6 +67,8 @@ describe.skipIf(!SESSION)("the wipe panel on a Wayland desktop", () => {
   it("is an X11 window of XWayland that asks for the panel's states and size, and its compact input sends Japanese text", async () => {
     await resetDevstack();
     app = await launchApp();
+    // Bounded: a natively Wayland window never shows up on XWayland.
+    await waitUntil(() => appWindows().length > 0, "the app's window on XWayland");
     const id = activateAppWindow();
     expect(swayNodeOf(Number(id))?.shell).toBe("xwayland");
     // A sway user floats a window to place it; sway tiles all others.
