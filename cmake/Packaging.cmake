@@ -55,8 +55,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # Depends from the shared libraries the executable links (dpkg-shlibdeps);
 # sound, the session store and the scheme's registration (desktop-file-utils'
-# trigger) need programs found at run time.
+# trigger) need programs found at run time; screen capture on Wayland desktops
+# goes through the desktop portal and PipeWire.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-    "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-pulseaudio, gnome-keyring, desktop-file-utils")
+    "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-pulseaudio, gnome-keyring, desktop-file-utils, xdg-desktop-portal, pipewire")
 include(CPack)

@@ -38,6 +38,29 @@ native_bench() {
   scripts/with-test-session.sh "$path" "${@:2}"
 }
 
+# The portal capture needs the headless Wayland session; where it cannot
+# start (its packages missing) the figure is skipped, not failed.
+wayland_bench() {
+  local path
+  path=$(find "$build_dir" -name portal_capture_bench -type f -perm -u+x | head -n1)
+  if [ -z "$path" ]; then
+    echo "portal_capture_bench: not built"
+    return
+  fi
+  local errors status
+  errors=$(mktemp)
+  scripts/with-wayland-session.sh "$path" 2>"$errors"
+  status=$?
+  if [ $status -eq 77 ]; then
+    echo "capture: wayland portal: skipped, $(grep -m1 '^with-wayland-session:' "$errors")"
+    status=0
+  else
+    cat "$errors" >&2
+  fi
+  rm -f "$errors"
+  return $status
+}
+
 # The neural voice detector is measured only where the page carries it.
 vad_bench() {
   if [ ! -f "$build_dir/page-dist/vad/silero_vad_v5.onnx" ]; then
@@ -53,6 +76,7 @@ with_devstack() { scripts/with-test-session.sh scripts/with-devstack.sh "$@"; }
 echo "Velka Chat benchmarks ($(git rev-parse --short HEAD 2>/dev/null), $(nproc) cores, $(date -u +%FT%TZ))"
 step "start-up against a bare WebKitGTK window; memory when idle" in_session npx tsx bench/startup.bench.ts "$build_dir"
 step "capture_frames against a plain JPEG encode" native_bench capture_bench
+step "Wayland capture through the desktop portal against a plain JPEG encode" wayland_bench
 step "voice activity detection; memory with voice capture" vad_bench
 step "lip-sync analysis" npx tsx bench/lip-sync.bench.ts
 step "echo cancellation: echo level and capture latency" in_session npx tsx bench/echo-cancel.bench.ts "$build_dir"

@@ -52,7 +52,13 @@ for layer in "${layers[@]}"; do
       run_layer devstack npm --prefix tools/devstack test -- $(report devstack) ;;
     e2e)
       run_layer e2e scripts/with-test-session.sh scripts/with-devstack.sh \
-        npx vitest run --config vitest.e2e.config.ts $(report e2e) ;;
+        npx vitest run --config vitest.e2e.config.ts $(report e2e)
+      # The Wayland session runs the tests as its own user, who writes the report
+      # and cannot write node_modules (so the config is not bundled there).
+      echo "{}" >"$results/e2e-wayland.json" && chmod 666 "$results/e2e-wayland.json"
+      chmod 755 "$results"
+      run_layer e2e-wayland scripts/with-devstack.sh scripts/with-wayland-session.sh \
+        npx vitest run --configLoader runner --config vitest.e2e.config.ts $(report e2e-wayland) e2e/wayland-*.e2e.test.ts ;;
     *) echo "unknown test layer: $layer" >&2; exit 2 ;;
   esac
 done

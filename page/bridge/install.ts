@@ -18,8 +18,14 @@ export interface AuthStorageBridge {
   removeItem(key: string): Promise<void>;
 }
 
+export interface CaptureOptions {
+  /** Whether this capture may start screen sharing again after the user declined or stopped it (Wayland desktops
+   * may then show their sharing dialog). Left out, the host lets it. */
+  mayAsk?: boolean;
+}
+
 export interface CaptureBridge {
-  frames(): Promise<Frame[]>;
+  frames(options?: CaptureOptions): Promise<Frame[]>;
 }
 
 export interface WindowBridge {
@@ -67,7 +73,10 @@ export function installBridge(config: RendererConfig = builtRendererConfig()): v
     removeItem: (key) => invoke("auth_storage_remove", { key }),
   };
   window.neloChatCapture = {
-    frames: async () => toPageFrames(await invoke<CapturedFrame[]>("capture_frames")),
+    frames: async (options) =>
+      toPageFrames(
+        await invoke<CapturedFrame[]>("capture_frames", options?.mayAsk === undefined ? {} : { mayAsk: options.mayAsk }),
+      ),
   };
   window.neloChatWindow = windowBridge;
 }

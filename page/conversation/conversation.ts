@@ -13,7 +13,8 @@ import { captureScreenFrames, wantsSpeech } from "./screen-frames";
 export const manualSend = createManualSend({
   slot: manualSendSlot,
   conversation: () => useConversationStore.getState(),
-  captureFrames: captureScreenFrames,
+  // The user's own message may bring the desktop's sharing dialog back.
+  captureFrames: () => captureScreenFrames({ mayAsk: true }),
   respondManual,
   wantsSpeech: () => wantsSpeech(useSettingsStore.getState()),
   speakReply,

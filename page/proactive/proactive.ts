@@ -13,7 +13,8 @@ export function startProactiveSpeech(getToken: TokenGetter): () => void {
     slot: proactiveRequestSlot,
     isManualSendInFlight: () => useConversationStore.getState().sendStatus === "sending",
     isSpeaking,
-    captureFrames: captureScreenFrames,
+    // A tick never brings back a sharing dialog the user declined.
+    captureFrames: () => captureScreenFrames({ mayAsk: false }),
     respondProactive,
     wantsSpeech: () => wantsSpeech(useSettingsStore.getState()),
     append: (record) => useConversationStore.getState().append(record),

@@ -7,13 +7,10 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <turbojpeg.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -22,9 +19,9 @@
 #include <thread>
 #include <vector>
 
+#include "bench_report.h"
 #include "child_window.h"
 #include "colour_probe.h"
-#include "decoded_frame.h"
 #include "test_window.h"
 #include "velka/capture/capture_frames.h"
 #include "velka/platform/x11/desktop_pool.h"
@@ -38,8 +35,6 @@ using velka::platform::PixelImage;
 using velka::platform::x11::Connection;
 using velka::platform::x11::DesktopPool;
 using velka::platform::x11::X11ScreenCapture;
-
-constexpr int kRuns = 15;
 
 // A helper program, quiet, ended by its pid.
 class Process {
@@ -107,69 +102,14 @@ class PrivateSession {
   std::unique_ptr<Process> compositor_;
 };
 
-double ms_of(const std::function<void()>& work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-struct Runs {
-  std::vector<double> ms;
-  double median() {
-    std::ranges::sort(ms);
-    return ms[ms.size() / 2];
-  }
-  double best() { return std::ranges::min(ms); }
-};
-
-// Tight RGBX rows of the image: the layout the plain encode reads, at the
-// same cost as the others.
-std::vector<unsigned char> rgbx_rows(const PixelImage& image) {
-  const auto offsets = velka::platform::channel_offsets(image.layout);
-  std::vector<unsigned char> rows;
-  rows.reserve(std::size_t{image.width} * image.height * 4);
-  for (std::uint32_t y = 0; y < image.height; ++y) {
-    for (std::uint32_t x = 0; x < image.width; ++x) {
-      const auto* pixel = image.pixel(x, y);
-      rows.insert(rows.end(), {pixel[offsets.red], pixel[offsets.green], pixel[offsets.blue], 0});
-    }
-  }
-  return rows;
-}
-
-void plain_encode(const std::vector<unsigned char>& rgbx, const PixelImage& image) {
-  tjhandle handle = tjInitCompress();
-  unsigned char* jpeg = nullptr;
-  unsigned long size = 0;
-  tjCompress2(handle, rgbx.data(), int(image.width), 0, int(image.height), TJPF_RGBX, &jpeg, &size, TJSAMP_420, 75, 0);
-  tjFree(jpeg);
-  tjDestroy(handle);
-}
-
 void report(const char* target, const PixelImage& pixels) {
   DesktopPool desktops;
-  nlohmann::json reply;
-  const auto capture = [&] { reply = velka::capture::capture_frames(desktops); };
-  const auto rgbx = rgbx_rows(pixels);
-  const auto encode = [&] { plain_encode(rgbx, pixels); };
-  // Alternating runs, so a busy machine slows both alike.
-  const double first_capture = ms_of(capture);
-  ms_of(encode);
-  Runs captures;
-  Runs encodes;
-  for (int i = 0; i < kRuns; ++i) {
-    captures.ms.push_back(ms_of(capture));
-    encodes.ms.push_back(ms_of(encode));
-  }
-  const velka::capture::CapturedFrame frame{reply.at(0).at("imageBase64"), reply.at(0).at("mimeType")};
-  const PixelImage decoded = velka::testing::decode_frame(frame);
-  std::printf("capture: %s, %ux%u frame, %.0f KiB JPEG\n", target, decoded.width, decoded.height,
-              velka::testing::jpeg_bytes(frame).size() / 1024.0);
-  std::printf("capture: %s capture_frames median %.1f ms (best %.1f, first call %.1f)\n", target, captures.median(),
-              captures.best(), first_capture);
-  std::printf("capture: %s plain JPEG encode median %.1f ms (best %.1f)\n", target, encodes.median(), encodes.best());
-  std::printf("capture: %s ratio capture_frames / plain encode %.2f (best %.2f)\n", target,
-              captures.median() / encodes.median(), captures.best() / encodes.best());
+  const auto capture = [&] {
+    nlohmann::json reply = velka::capture::capture_frames(desktops);
+    return velka::capture::CapturedFrame{reply.at(0).at("imageBase64"), reply.at(0).at("mimeType")};
+  };
+  const double first_call = velka::testing::ms_of([&] { capture(); });
+  velka::testing::report_against_plain_encode(target, capture, pixels, first_call);
 }
 
 // Whether the display shows the busy pattern rather than a plain colour

@@ -8,7 +8,9 @@
 #include "app_config.h"
 #include "application.h"
 #include "launch.h"
+#include "velka/desktop_session.h"
 #include "velka/launch_lock.h"
+#include "velka/platform/x11/x_error_guard.h"
 #include "velka/single_instance.h"
 #include "velka/sound_server/echo_cancellation.h"
 #include "velka/sound_server/pulse_sound_server.h"
@@ -19,6 +21,21 @@ namespace {
 
 // A local server answers in milliseconds; one that hangs must not hold the window back for long.
 constexpr std::chrono::milliseconds kSoundServerDeadline{2000};
+
+// On Wayland a native window cannot stay above others or show on every
+// workspace; through XWayland it can, and the wipe code stays the same.
+void choose_window_backend(const velka::DesktopSession& session) {
+  switch (velka::window_backend(session)) {
+    case velka::WindowBackend::XWayland:
+      gdk_set_allowed_backends("x11");
+      break;
+    case velka::WindowBackend::NativeWayland:
+      std::fprintf(stderr, "[wipe] no XWayland (DISPLAY is not set): the compact panel cannot be kept on top\n");
+      break;
+    case velka::WindowBackend::Default:
+      break;
+  }
+}
 
 }  // namespace
 
@@ -39,9 +56,12 @@ void run() {
       hand_over_to_running_instance(socket_path, arguments_to_hand_over(args, config.url_scheme, cwd), cwd);
   if (hand_over == HandOver::Delivered) std::exit(0);
 
+  platform::x11::log_x_errors_instead_of_exiting();
+  choose_window_backend(DesktopSession::from_environment());
   if (!gtk_init_check(nullptr, nullptr)) {
     fatal("error while running the application: cannot open the display");
   }
+  platform::x11::keep_toolkit_running_on_x_errors();
   int status = 0;
   {
     // Before any thread or web process: the web processes inherit where their

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "velka/desktop_session.h"
 #include "velka/platform/screen_capture.h"
 
 namespace velka::platform::x11 {
@@ -60,19 +61,14 @@ bool is_set(const char* variable) {
   return value && *value;
 }
 
-bool is_wayland_session() {
-  const char* session_type = std::getenv("XDG_SESSION_TYPE");
-  return is_set("WAYLAND_DISPLAY") || (session_type && std::string(session_type) == "wayland");
-}
+}  // namespace
 
-std::string describe(Display* display, const XErrorEvent& error) {
+std::string describe_x_error(Display* display, const XErrorEvent& error) {
   char text[256] = {};
   XGetErrorText(display, error.error_code, text, sizeof text);
   return std::string(text) + " (request " + std::to_string(error.request_code) + "." +
          std::to_string(error.minor_code) + ")";
 }
-
-}  // namespace
 
 void Connection::CloseDisplay::operator()(Display* display) const {
   stop_watching_errors(display);
@@ -80,7 +76,8 @@ void Connection::CloseDisplay::operator()(Display* display) const {
 }
 
 Connection Connection::open() {
-  if (is_wayland_session()) {
+  const auto session = DesktopSession::from_environment();
+  if (session.wayland && capture_backend(session) != CaptureBackend::X11) {
     throw CaptureError("screen capture needs an X11 session; this is a Wayland session");
   }
   if (!is_set("DISPLAY")) throw CaptureError("screen capture needs an X11 display, and DISPLAY is not set");
@@ -110,7 +107,7 @@ std::optional<std::string> Connection::take_error() {
     error = std::exchange(errors.first_errors[display_.get()], std::nullopt);
   }
   if (!error) return std::nullopt;
-  return describe(display_.get(), *error);
+  return describe_x_error(display_.get(), *error);
 }
 
 std::optional<std::vector<unsigned long>> Connection::items(Window window, Atom property, Atom type) const {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "velka/desktop_session.h"
 #include "velka/platform/x11/pixel_reader.h"
 #include "velka/platform/x11/shown_clients.h"
 
@@ -65,6 +66,10 @@ std::vector<DisplayInfo> X11ScreenCapture::displays() {
 }
 
 PixelImage X11ScreenCapture::capture_display(const DisplayInfo& display) {
+  // Under XWayland the root holds no picture, and reading it fails with BadMatch.
+  if (DesktopSession::from_environment().wayland) {
+    throw CaptureError("the display cannot be read through XWayland; only X11 windows can");
+  }
   Display* x_display = connection_.display();
   const int screen = DefaultScreen(x_display);
   return reader_.read(connection_.root(), {display.x, display.y, display.width, display.height},

@@ -12,7 +12,14 @@ namespace velka::capture {
 // show when it fails, including in a session that is not X11.
 nlohmann::json capture_frames(platform::x11::DesktopPool& desktops);
 
-// Registers `capture_frames`, run on a worker of the blocking pool.
+// The optional `mayAsk` argument of `capture_frames`: whether this capture
+// may start the portal's sharing again after the user declined or stopped
+// it; true when left out. Throws CommandFailure when it is not a boolean.
+bool may_ask(const Json& args);
+
+// Registers `capture_frames`, run on a worker of the blocking pool: through
+// the desktop portal on Wayland sessions (or VELKA_CAPTURE_BACKEND=portal),
+// else on X11.
 void register_capture_commands(CommandRegistry& registry);
 
 }  // namespace velka::capture

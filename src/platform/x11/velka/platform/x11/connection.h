@@ -16,6 +16,9 @@ struct XFreeDeleter {
 template <class T>
 using XPtr = std::unique_ptr<T, XFreeDeleter>;
 
+// The error's name and the request that caused it, for a log or an error text.
+std::string describe_x_error(Display* display, const XErrorEvent& error);
+
 // One connection to the X server, used by one capture at a time. Protocol
 // errors on it are kept here (see take_error) instead of ending the process.
 class Connection {
