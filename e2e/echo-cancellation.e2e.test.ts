@@ -108,7 +108,7 @@ async function listening(): Promise<RunningApp> {
   await warmUpCanceller();
   await signInByEmail(running, DEMO.email, DEMO.password);
   // The canceller reads the microphone on the app's behalf; the app reads the canceller.
-  await waitUntil(() => sound.microphoneReaders().length === 1, "the app to open the microphone");
+  await sound.microphoneOpened();
   await new Promise((resolve) => setTimeout(resolve, 1000));
   return running;
 }

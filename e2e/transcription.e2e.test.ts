@@ -60,7 +60,7 @@ describe("spoken requests on the real binary", () => {
       env: { ...sound.env, XDG_CONFIG_HOME: join(dir, "config"), XDG_DATA_HOME: join(dir, "data"), XDG_CACHE_HOME: join(dir, "cache") },
     });
     await signInByEmail(app, DEMO.email, DEMO.password);
-    await waitUntil(() => sound.microphoneReaders().length === 1, "the app to open the microphone");
+    await sound.microphoneOpened();
 
     speakIntoMicrophone();
     await waitUntil(async () => (await finishedStreams()).length === 1, "the first stream to end");

@@ -51,7 +51,7 @@ describe("voice capture on the real binary", () => {
   it("opens the microphone through the neural engine while voice input is on, and not when it is off", async () => {
     const first = await start();
     await signInByEmail(first, DEMO.email, DEMO.password);
-    await waitUntil(() => sound.microphoneReaders().length === 1, "the app to open the microphone");
+    await sound.microphoneOpened();
 
     // Voice input off, as the voice button leaves it.
     await first.page.evaluate(
@@ -85,7 +85,7 @@ describe("voice capture on the real binary", () => {
 
     const running = await start();
     await signInByEmail(running, DEMO.email, DEMO.password);
-    await waitUntil(() => sound.microphoneReaders().length === 1, "the app to open the microphone");
+    await sound.microphoneOpened();
     execFileSync("paplay", ["--device=microphone_feed", long], { env: { ...process.env, ...sound.env } });
 
     type Stream = { stream?: { pcmBytes: number; finalized: boolean } };

@@ -13,6 +13,11 @@ export interface SoundServer {
   env: { PULSE_SERVER: string };
   /** The app's recording streams on the microphone, directly or through an echo canceller, one line each. */
   microphoneReaders(): string[];
+  /**
+   * Resolves once one stream reads the microphone. The voice engine compiles its
+   * runtime first, which on a busy machine takes well over 20 s.
+   */
+  microphoneOpened(): Promise<void>;
   /** Starts listening to the speakers; resolves once it hears them. */
   recordSpeakers(): Promise<Recording>;
   /** Starts listening to the plain microphone, as it is before any echo canceller. */
@@ -75,18 +80,20 @@ export async function startSoundServer(dir: string): Promise<SoundServer> {
       .map((line) => line.split("\t"))
       .filter(([, name]) => name === "microphone" || name?.endsWith(".echo-cancel.source"))
       .map(([index]) => index);
+  // The streams reading the microphone, its echo canceller's own left out.
+  const readers = () => {
+    const sources = microphoneSources();
+    return pactl("list", "short", "source-outputs")
+      .split("\n")
+      .filter((line) => {
+        const [, source, , driver] = line.split("\t");
+        return sources.includes(source) && driver !== "module-echo-cancel.c";
+      });
+  };
   return {
     env,
-    microphoneReaders: () => {
-      const sources = microphoneSources();
-      // The echo canceller's own stream on the microphone is not the app's.
-      return pactl("list", "short", "source-outputs")
-        .split("\n")
-        .filter((line) => {
-          const [, source, , driver] = line.split("\t");
-          return sources.includes(source) && driver !== "module-echo-cancel.c";
-        });
-    },
+    microphoneReaders: readers,
+    microphoneOpened: () => waitUntil(() => readers().length === 1, "the app to open the microphone", 60_000),
     recordSpeakers: () => record(env, "speakers.monitor"),
     recordMicrophone: () => record(env, "microphone"),
     feedSpeakersIntoMicrophone: (volumePercent = 100) => {

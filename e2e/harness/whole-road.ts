@@ -11,7 +11,6 @@ import { join } from "node:path";
 import { expect } from "vitest";
 import type { RunningApp } from "./app";
 import { launchOverOtherWindow, recordTalk, spokenOnce } from "./conversation";
-import { waitUntil } from "./processes";
 import { control, LOGIN_SHOWN, MAIN_FRAME_SHOWN, resetDevstack, signInByEmail } from "./signed-in";
 import { activateAppWindow, xdotool } from "./x11";
 
@@ -95,7 +94,7 @@ export async function walkTheWholeRoad(binary: string): Promise<void> {
     await app.page.click("[role=tab][aria-label=Home]");
     await recordTalk(app);
     await modelMouthPeak(app);
-    await waitUntil(() => sound.microphoneReaders().length === 1, "the app to open the microphone");
+    await sound.microphoneOpened();
 
     const sentence = join(mkdtempSync(join(process.env.VELKA_TEST_SESSION_DIR ?? tmpdir(), "whole-road-")), "sentence.wav");
     execFileSync("espeak-ng", ["-v", "ja", "-s", "140", "-w", sentence, "きょうは いい てんき ですね、さんぽに いきましょう。"]);

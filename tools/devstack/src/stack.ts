@@ -126,6 +126,10 @@ export async function startStack(settings: StackSettings): Promise<Stack> {
     if (answerPreflight(req, res)) return;
     control.handle(req, res).catch((error) => sendJson(res, 500, { error: String(error) }));
   });
+  // Tests block their event loop (packing a release, say) between control calls.
+  // Were this server to close an idle connection meanwhile, their next call would
+  // be written into the closed socket (EPIPE); so the client closes it instead.
+  controlServer.keepAliveTimeout = 0;
   const servers: Server[] = [authServer, backendServer, webappServer, webappServer6, controlServer];
   for (const server of servers) {
     server.on("clientError", (_error, socket) => {

@@ -2,6 +2,7 @@
 import { spawn, type ChildProcess } from "node:child_process";
 import { X509Certificate } from "node:crypto";
 import { mkdtemp, readFile, rm, stat, writeFile } from "node:fs/promises";
+import { connect } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { Agent, fetch as undiciFetch } from "undici";
@@ -157,4 +158,29 @@ describe("web application", () => {
     const failed = await fetch(`${t.stack.urls.webapp}/desktop-auth/callback?error=access_denied&error_description=%E5%A4%B1%E6%95%97`, { redirect: "manual" });
     expect(new URL(failed.headers.get("location")!).searchParams.get("error_description")).toBe("失敗");
   });
+});
+
+describe("control API", () => {
+  let t: TestStack;
+  beforeAll(async () => {
+    t = await startTestStack();
+  });
+  afterAll(() => t.close());
+
+  // A test that blocks its event loop between two calls must find its connection still open.
+  it("keeps an idle connection open past Node's 5 s keep-alive time-out", async () => {
+    const { hostname, port } = new URL(t.stack.urls.control);
+    const socket = connect(Number(port), hostname);
+    const answer = () => new Promise<string>((resolve) => socket.once("data", (chunk) => resolve(String(chunk))));
+    const closed = new Promise<string>((resolve) => socket.once("close", () => resolve("closed")));
+    const request = "GET /health HTTP/1.1\r\nHost: control\r\nConnection: keep-alive\r\n\r\n";
+
+    socket.write(request);
+    expect(await answer()).toMatch(/^HTTP\/1.1 200/);
+    const idle = await Promise.race([closed, new Promise<string>((resolve) => setTimeout(() => resolve("open"), 7000))]);
+    expect(idle).toBe("open");
+    socket.write(request);
+    expect(await answer()).toMatch(/^HTTP\/1.1 200/);
+    socket.destroy();
+  }, 20_000);
 });
