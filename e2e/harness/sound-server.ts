@@ -93,7 +93,13 @@ export async function startSoundServer(dir: string): Promise<SoundServer> {
   return {
     env,
     microphoneReaders: readers,
-    microphoneOpened: () => waitUntil(() => readers().length === 1, "the app to open the microphone", 60_000),
+    microphoneOpened: async () => {
+      try {
+        await waitUntil(() => readers().length === 1, "the app to open the microphone", 60_000);
+      } catch (error) {
+        throw new Error(`${(error as Error).message}; the streams on it: ${JSON.stringify(readers())}`);
+      }
+    },
     recordSpeakers: () => record(env, "speakers.monitor"),
     recordMicrophone: () => record(env, "microphone"),
     feedSpeakersIntoMicrophone: (volumePercent = 100) => {
