@@ -1,14 +1,40 @@
-import { mkdirSync, writeFileSync } from "node:fs";
-import { join, resolve } from "node:path";
+import { PNG } from "pngjs";
 import type { RunningApp } from "./app";
 
-const SCREENSHOTS = resolve("build/screenshots");
+/** A box in the page's CSS pixels. */
+export interface Box {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+}
 
-/** Saves what the app's web view shows as build/screenshots/<name>.png. */
-export async function screenshot(running: RunningApp, name: string): Promise<void> {
-  mkdirSync(SCREENSHOTS, { recursive: true });
+/** What the app's web view shows now, decoded: RGBA, four bytes a pixel, row after row. */
+export async function viewPixels(running: RunningApp): Promise<PNG> {
   // The driver's snapshot lags behind the page by a few frames.
   await running.page.evaluate("new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)))");
-  await new Promise((resolve) => setTimeout(resolve, 1000));
-  writeFileSync(join(SCREENSHOTS, `${name}.png`), await running.page.screenshot());
+  return PNG.sync.read(await running.page.screenshot());
+}
+
+/** The bounding box of the first element `selector` matches, in CSS pixels. */
+export async function boxOf(running: RunningApp, selector: string): Promise<Box> {
+  return running.page.execute<Box>(`const { x, y, width, height } = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect();
+    return { x, y, width, height };`);
+}
+
+/**
+ * The share of pixels inside `box` whose alpha is above `alpha`; `cssWidth`
+ * is the page's width in CSS pixels, which gives the snapshot's scale.
+ */
+export function shareAbove(image: PNG, box: Box, cssWidth: number, alpha: number): number {
+  const scale = image.width / cssWidth;
+  const left = Math.max(0, Math.round(box.x * scale));
+  const top = Math.max(0, Math.round(box.y * scale));
+  const right = Math.min(image.width, Math.round((box.x + box.width) * scale));
+  const bottom = Math.min(image.height, Math.round((box.y + box.height) * scale));
+  let above = 0;
+  for (let y = top; y < bottom; y += 1) {
+    for (let x = left; x < right; x += 1) if (image.data[(y * image.width + x) * 4 + 3] > alpha) above += 1;
+  }
+  return above / Math.max(1, (right - left) * (bottom - top));
 }
