@@ -1,6 +1,7 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { launchApp, type RunningApp } from "./harness/app";
 import { hostCall, rawHostCall } from "./harness/host-call";
+import { pageBeganToLeave } from "./harness/navigation";
 
 let app: RunningApp;
 beforeAll(async () => {
@@ -80,17 +81,27 @@ describe("who may call the host", () => {
       document.dispatchEvent(new CustomEvent("velka:call", { detail: "{}" }));
       tell("ran");
     </script>`;
+    // Once the frame has loaded, a message the page posts to itself comes
+    // after any the frame's script posted while it loaded.
     const result = await app.page.evaluate<{ violations: string[]; messages: unknown[] }>(`new Promise((resolve) => {
       const violations = [], messages = [];
-      window.addEventListener("message", (event) => messages.push(event.data));
+      let barrierSeen = false;
+      const answerOnceBoth = () => {
+        if (barrierSeen && violations.length > 0) resolve({ violations, messages });
+      };
+      window.addEventListener("message", (event) => {
+        if (event.data === "barrier") barrierSeen = true;
+        else messages.push(event.data);
+        answerOnceBoth();
+      });
       document.addEventListener("securitypolicyviolation", (event) => {
         violations.push(event.effectiveDirective);
-        // Give a frame that loaded anyway time to speak before answering.
-        if (violations.length === 1) setTimeout(() => resolve({ violations, messages }), 1500);
+        answerOnceBoth();
       });
       const frame = document.createElement("iframe");
       frame.setAttribute("sandbox", "allow-scripts");
       frame.srcdoc = ${JSON.stringify(frameSource)};
+      frame.addEventListener("load", () => window.postMessage("barrier", "*"));
       document.body.appendChild(frame);
       const inline = document.createElement("script");
       inline.textContent = "window.__inlineRan = true";
@@ -103,11 +114,9 @@ describe("who may call the host", () => {
   });
 
   it("refuses to leave the packaged page, about:blank included", async () => {
+    await app.page.execute("window.__stillHere = true; return null;");
     for (const target of ["about:blank", "https://127.0.0.1:9/elsewhere", "data:text/html,<p>x</p>"]) {
-      await app.page.execute(`window.__stillHere = true; location.href = ${JSON.stringify(target)}; return null;`);
-      // Commands run in arrival order; the navigation was decided before this answers.
-      await app.page.evaluate("window.neloChatAuthStorage.getItem('after-navigation')");
-      await new Promise((resolve) => setTimeout(resolve, 300));
+      expect(await pageBeganToLeave(app.page, target), target).toBe(false);
       expect(await app.page.execute("return [location.href, window.__stillHere === true]"), target).toEqual([
         "velka://app/index.html",
         true,

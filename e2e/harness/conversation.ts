@@ -122,6 +122,12 @@ export async function takeTalkLog(app: RunningApp): Promise<TalkLog> {
   return value!;
 }
 
+/** What the talk state did since the last take, without waiting or clearing it. */
+export async function peekTalkLog(app: RunningApp): Promise<TalkLog> {
+  const { value } = await app.page.evaluate<TalkLog>("window.talkLog");
+  return value!;
+}
+
 /** Waits for one reply to be spoken through, with the mouth moving. */
 export async function spokenOnce(app: RunningApp): Promise<void> {
   await app.page.waitFor("window.talkLog.counts.includes(1)", 20_000);

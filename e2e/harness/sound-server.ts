@@ -13,6 +13,8 @@ export interface SoundServer {
   env: { PULSE_SERVER: string };
   /** The app's recording streams on the microphone, directly or through an echo canceller, one line each. */
   microphoneReaders(): string[];
+  /** How many such streams were opened since the server started, closed ones included. */
+  microphoneOpenings(): number;
   /** Starts listening to the speakers; resolves once it hears them. */
   recordSpeakers(): Promise<Recording>;
   /** Starts listening to the plain microphone, as it is before any echo canceller. */
@@ -75,18 +77,32 @@ export async function startSoundServer(dir: string): Promise<SoundServer> {
       .map((line) => line.split("\t"))
       .filter(([, name]) => name === "microphone" || name?.endsWith(".echo-cancel.source"))
       .map(([index]) => index);
+  const microphoneReaders = () => {
+    const sources = microphoneSources();
+    // The echo canceller's own stream on the microphone is not the app's.
+    return pactl("list", "short", "source-outputs")
+      .split("\n")
+      .filter((line) => {
+        const [, source, , driver] = line.split("\t");
+        return sources.includes(source) && driver !== "module-echo-cancel.c";
+      });
+  };
+  // Each new recording stream is looked up as its event comes; one gone by
+  // then is counted too, so that a stream opened and closed at once is seen.
+  const opened = new Set<string>();
+  const events = spawn("pactl", ["subscribe"], { env: { ...process.env, ...env }, stdio: ["ignore", "pipe", "ignore"] });
+  events.stdout.setEncoding("utf8").on("data", (chunk: string) => {
+    for (const [, index] of chunk.matchAll(/Event 'new' on source-output #(\d+)/g)) {
+      const all = pactl("list", "short", "source-outputs").split("\n");
+      const readers = microphoneReaders();
+      const stream = all.find((line) => line.split("\t")[0] === index);
+      if (stream === undefined || readers.includes(stream)) opened.add(index);
+    }
+  });
   return {
     env,
-    microphoneReaders: () => {
-      const sources = microphoneSources();
-      // The echo canceller's own stream on the microphone is not the app's.
-      return pactl("list", "short", "source-outputs")
-        .split("\n")
-        .filter((line) => {
-          const [, source, , driver] = line.split("\t");
-          return sources.includes(source) && driver !== "module-echo-cancel.c";
-        });
-    },
+    microphoneReaders,
+    microphoneOpenings: () => opened.size,
     recordSpeakers: () => record(env, "speakers.monitor"),
     recordMicrophone: () => record(env, "microphone"),
     feedSpeakersIntoMicrophone: (volumePercent = 100) => {
@@ -104,7 +120,10 @@ export async function startSoundServer(dir: string): Promise<SoundServer> {
         .map((line) => line.split("\t"))
         .filter((fields) => fields[1] === name)
         .map((fields) => fields[2]),
-    stop: () => server.stop(),
+    stop: async () => {
+      events.kill();
+      await server.stop();
+    },
   };
 }
 
