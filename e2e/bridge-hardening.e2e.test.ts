@@ -71,7 +71,7 @@ describe("who may call the host", () => {
     expect(await app.page.execute("return typeof window.webkit?.messageHandlers?.velka")).toBe("undefined");
 
     // A sandboxed frame that would report whatever it reaches, and an inline
-    // script whose refusal by the content policy is what the test waits for.
+    // script whose refusal by the content policy is waited for too.
     const frameSource = `<script>
       const tell = (what) => parent.postMessage(what, "*");
       try {
@@ -81,27 +81,32 @@ describe("who may call the host", () => {
       document.dispatchEvent(new CustomEvent("velka:call", { detail: "{}" }));
       tell("ran");
     </script>`;
-    // Once the frame has loaded, a message the page posts to itself comes
-    // after any the frame's script posted while it loaded.
+    // Once the frame has loaded or been refused, a message the page posts to
+    // itself comes after any the frame's script posted.
     const result = await app.page.evaluate<{ violations: string[]; messages: unknown[] }>(`new Promise((resolve) => {
       const violations = [], messages = [];
-      let barrierSeen = false;
-      const answerOnceBoth = () => {
-        if (barrierSeen && violations.length > 0) resolve({ violations, messages });
+      let frameDone = false, barrierSeen = false;
+      const frameSettled = () => {
+        if (!frameDone) window.postMessage("barrier", "*");
+        frameDone = true;
+      };
+      const answerOnceAllIn = () => {
+        if (barrierSeen && violations.includes("script-src-elem")) resolve({ violations, messages });
       };
       window.addEventListener("message", (event) => {
         if (event.data === "barrier") barrierSeen = true;
         else messages.push(event.data);
-        answerOnceBoth();
+        answerOnceAllIn();
       });
       document.addEventListener("securitypolicyviolation", (event) => {
         violations.push(event.effectiveDirective);
-        answerOnceBoth();
+        if (event.effectiveDirective === "frame-src" || event.effectiveDirective === "child-src") frameSettled();
+        answerOnceAllIn();
       });
       const frame = document.createElement("iframe");
       frame.setAttribute("sandbox", "allow-scripts");
       frame.srcdoc = ${JSON.stringify(frameSource)};
-      frame.addEventListener("load", () => window.postMessage("barrier", "*"));
+      frame.addEventListener("load", frameSettled);
       document.body.appendChild(frame);
       const inline = document.createElement("script");
       inline.textContent = "window.__inlineRan = true";

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <vector>
 
 #include "velka/saved_geometry.h"
@@ -11,6 +12,11 @@
 #include "velka/testing/fake_wipe_window.h"
 
 namespace velka {
+
+// Readable sizes and places in failure messages.
+void PrintTo(const PhysicalSize& size, std::ostream* out) { *out << size.width << " x " << size.height; }
+void PrintTo(const PhysicalPoint& point, std::ostream* out) { *out << "(" << point.x << ", " << point.y << ")"; }
+
 namespace {
 
 using Requests = std::vector<std::string>;
@@ -163,6 +169,7 @@ TEST_F(WipeCommandsTest, AFailedRequestEndsTheCommandKeepingWhatWasDone) {
   window.fail_on.clear();
   ASSERT_TRUE(call("set_wipe_mode", false).ok);
   EXPECT_EQ(window.position, kUserPlace);
+  run_queued();
 
   window.fail_on = "require_native_window";
   EXPECT_EQ(call("set_wipe_menu_mode", true).error, "require_native_window failed");
