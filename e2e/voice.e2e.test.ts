@@ -64,17 +64,20 @@ describe("voice capture on the real binary", () => {
     expect(first.process.output()).not.toContain(FALLBACK);
     await waitUntil(() => sound.microphoneReaders().length === 0, "the microphone to be released");
 
-    const openedBefore = sound.microphoneOpenings();
+    const openedBefore = sound.microphoneOpenings().length;
     const second = await start();
     await second.page.waitFor(MAIN_FRAME_SHOWN);
     // One GET from each launch; the CORS preflights are logged too.
     const settingsFetches = async () => (await control<unknown[]>("/requests?service=backend&method=GET&path=%2Fapi%2Fsettings")).length;
     await waitUntil(async () => (await settingsFetches()) === 2, "the second launch's settings fetch");
-    // Turned on by its button, the microphone opens: that is the only time it opened.
+    // Turned on by its button, the microphone opens: the only time it opened in this launch.
+    const clickedAt = Date.now();
     await second.page.click(`form button[aria-label=${JSON.stringify(VOICE_OFF)}]`);
     await waitUntil(() => sound.microphoneReaders().length === 1, "the microphone opened by the voice button");
-    await waitUntil(() => sound.microphoneOpenings() > openedBefore, "the microphone's opening to be noted");
-    expect(sound.microphoneOpenings() - openedBefore).toBe(1);
+    await waitUntil(() => sound.microphoneOpenings().length > openedBefore, "the microphone's opening to be noted");
+    const openings = sound.microphoneOpenings().slice(openedBefore);
+    expect(openings).toHaveLength(1);
+    expect(openings[0]).toBeGreaterThanOrEqual(clickedAt);
     expect(second.process.output()).not.toContain(FALLBACK);
   });
 

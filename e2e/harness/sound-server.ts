@@ -13,8 +13,8 @@ export interface SoundServer {
   env: { PULSE_SERVER: string };
   /** The app's recording streams on the microphone, directly or through an echo canceller, one line each. */
   microphoneReaders(): string[];
-  /** How many such streams were opened since the server started, closed ones included. */
-  microphoneOpenings(): number;
+  /** When each such stream was opened (Date.now()), closed ones included, oldest first. */
+  microphoneOpenings(): number[];
   /** Starts listening to the speakers; resolves once it hears them. */
   recordSpeakers(): Promise<Recording>;
   /** Starts listening to the plain microphone, as it is before any echo canceller. */
@@ -89,20 +89,21 @@ export async function startSoundServer(dir: string): Promise<SoundServer> {
   };
   // Each new recording stream is looked up as its event comes; one gone by
   // then is counted too, so that a stream opened and closed at once is seen.
-  const opened = new Set<string>();
+  const opened: number[] = [];
   const events = spawn("pactl", ["subscribe"], { env: { ...process.env, ...env }, stdio: ["ignore", "pipe", "ignore"] });
   events.stdout.setEncoding("utf8").on("data", (chunk: string) => {
     for (const [, index] of chunk.matchAll(/Event 'new' on source-output #(\d+)/g)) {
+      const at = Date.now();
       const all = pactl("list", "short", "source-outputs").split("\n");
       const readers = microphoneReaders();
       const stream = all.find((line) => line.split("\t")[0] === index);
-      if (stream === undefined || readers.includes(stream)) opened.add(index);
+      if (stream === undefined || readers.includes(stream)) opened.push(at);
     }
   });
   return {
     env,
     microphoneReaders,
-    microphoneOpenings: () => opened.size,
+    microphoneOpenings: () => [...opened],
     recordSpeakers: () => record(env, "speakers.monitor"),
     recordMicrophone: () => record(env, "microphone"),
     feedSpeakersIntoMicrophone: (volumePercent = 100) => {
