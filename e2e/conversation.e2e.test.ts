@@ -8,7 +8,6 @@ import {
   backendRequests,
   formOf,
   launchOverOtherWindow,
-  peekTalkLog,
   recordTalk,
   spokenOnce,
   takeTalkLog,
@@ -100,14 +99,15 @@ describe("a typed conversation on the real binary", () => {
       expect(requests).toHaveLength(before + 1);
       expect(formOf(requests.at(-1)!).fields.synthesizeAudio).toBe("false");
 
-      // The next reply, unmuted, is spoken: the talk log up to its arrival
-      // and then through its end holds that one playback and nothing before it.
+      // The next reply, unmuted, is spoken: the one playback since the muted
+      // send, and it started after the next message went out.
       await app.page.click("button[aria-label=ミュート解除]");
       unmuted = true;
       await typeAndEnter("きこえる");
+      const nextSentAt = Date.parse((await manualRequestsAfter(before + 1)).at(-1)!.time);
       await app.page.waitFor(shows(defaultReply("きこえる")));
-      expect((await peekTalkLog(app)).counts).not.toContain(0);
-      await spokenOnce(app);
+      const { startedAt } = await spokenOnce(app);
+      expect(startedAt[0]).toBeGreaterThanOrEqual(nextSentAt);
     } finally {
       if (!unmuted) await app.page.click("button[aria-label=ミュート解除]");
     }
