@@ -81,36 +81,30 @@ describe("who may call the host", () => {
       document.dispatchEvent(new CustomEvent("velka:call", { detail: "{}" }));
       tell("ran");
     </script>`;
-    // Once the frame has loaded or been refused, a message the page posts to
-    // itself comes after any the frame's script posted.
+    // The host decides on the frame's navigation before it answers a command
+    // sent from a later task; a frame it let load would speak at once.
     const result = await app.page.evaluate<{ violations: string[]; messages: unknown[] }>(`new Promise((resolve) => {
       const violations = [], messages = [];
-      let frameDone = false, barrierSeen = false;
-      const frameSettled = () => {
-        if (!frameDone) window.postMessage("barrier", "*");
-        frameDone = true;
-      };
+      let hostDecided = false;
       const answerOnceAllIn = () => {
-        if (barrierSeen && violations.includes("script-src-elem")) resolve({ violations, messages });
+        if (hostDecided && violations.includes("script-src-elem")) resolve({ violations, messages });
       };
-      window.addEventListener("message", (event) => {
-        if (event.data === "barrier") barrierSeen = true;
-        else messages.push(event.data);
-        answerOnceAllIn();
-      });
+      window.addEventListener("message", (event) => messages.push(event.data));
       document.addEventListener("securitypolicyviolation", (event) => {
         violations.push(event.effectiveDirective);
-        if (event.effectiveDirective === "frame-src" || event.effectiveDirective === "child-src") frameSettled();
         answerOnceAllIn();
       });
       const frame = document.createElement("iframe");
       frame.setAttribute("sandbox", "allow-scripts");
       frame.srcdoc = ${JSON.stringify(frameSource)};
-      frame.addEventListener("load", frameSettled);
       document.body.appendChild(frame);
       const inline = document.createElement("script");
       inline.textContent = "window.__inlineRan = true";
       document.head.appendChild(inline);
+      setTimeout(() => window.neloChatAuthStorage.getItem("sb-frame-barrier").then(() => {
+        hostDecided = true;
+        answerOnceAllIn();
+      }), 0);
     })`);
     expect(result.error).toBeUndefined();
     expect(result.value!.messages).toEqual([]);

@@ -9,7 +9,7 @@ export interface Box {
   height: number;
 }
 
-/** What the app's web view shows now, decoded: RGBA, four bytes a pixel, row after row. */
+/** What the app's web view shows now, decoded: RGBA, four bytes a pixel, row after row, all opaque. */
 export async function viewPixels(running: RunningApp): Promise<PNG> {
   // The driver's snapshot lags behind the page by a few frames.
   await running.page.evaluate("new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)))");
@@ -23,18 +23,22 @@ export async function boxOf(running: RunningApp, selector: string): Promise<Box>
 }
 
 /**
- * The share of pixels inside `box` whose alpha is above `alpha`; `cssWidth`
+ * The share of pixels inside `box` that something was drawn on. The snapshot
+ * is opaque: where the web view is see-through it is pure black. `cssWidth`
  * is the page's width in CSS pixels, which gives the snapshot's scale.
  */
-export function shareAbove(image: PNG, box: Box, cssWidth: number, alpha: number): number {
+export function shareDrawn(image: PNG, box: Box, cssWidth: number): number {
   const scale = image.width / cssWidth;
   const left = Math.max(0, Math.round(box.x * scale));
   const top = Math.max(0, Math.round(box.y * scale));
   const right = Math.min(image.width, Math.round((box.x + box.width) * scale));
   const bottom = Math.min(image.height, Math.round((box.y + box.height) * scale));
-  let above = 0;
+  let drawn = 0;
   for (let y = top; y < bottom; y += 1) {
-    for (let x = left; x < right; x += 1) if (image.data[(y * image.width + x) * 4 + 3] > alpha) above += 1;
+    for (let x = left; x < right; x += 1) {
+      const i = (y * image.width + x) * 4;
+      if (image.data[i] + image.data[i + 1] + image.data[i + 2] > 0) drawn += 1;
+    }
   }
-  return above / Math.max(1, (right - left) * (bottom - top));
+  return drawn / Math.max(1, (right - left) * (bottom - top));
 }
