@@ -50,6 +50,7 @@ describe("a typed conversation on the real binary", () => {
   it("the voice button shows listening, then speaking while the microphone hears speech; the transcript is sent and answered", async () => {
     const button = (label: string) => `document.querySelector('form button[aria-label=${JSON.stringify(label)}]')`;
     await app.page.waitFor(button("音声入力オン: 聞き取り中 (クリックでオフ)"), 20_000);
+    await waitUntil(() => setup.sound.microphoneReaders().length === 1, "the app to open the microphone");
     const speech = join(mkdtempSync(join(process.env.VELKA_TEST_SESSION_DIR ?? tmpdir(), "speech-")), "speech.wav");
     execFileSync("espeak-ng", ["-v", "ja", "-s", "140", "-w", speech, "こんにちは、きょうは いい てんき ですね。"]);
     await takeTalkLog(app);

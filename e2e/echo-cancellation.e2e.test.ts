@@ -13,9 +13,14 @@ import { startSoundServer, type SoundServer } from "./harness/sound-server";
 const ECHO_CANCEL = "module-echo-cancel";
 const MANUAL = "/api/respond/manual";
 const BATCH = "/api/transcribe";
-const backendRequests = async (path: string, method = "POST") =>
-  (await control<unknown[]>(`/requests?service=backend&method=${method}&path=${encodeURIComponent(path)}`)).length;
-const streamedTranscriptions = () => backendRequests("/api/transcribe/stream", "GET");
+const backendRequests = async (path: string) =>
+  (await control<unknown[]>(`/requests?service=backend&method=POST&path=${encodeURIComponent(path)}`)).length;
+// Streams of utterances that were sent to be transcribed; one that is cut
+// short as too brief is never finalized.
+const streamedTranscriptions = async () =>
+  (await control<{ stream?: { finalized: boolean } }[]>("/requests?service=backend&method=GET&path=%2Fapi%2Ftranscribe%2Fstream")).filter(
+    (request) => request.stream?.finalized,
+  ).length;
 
 let sound: SoundServer;
 let app: RunningApp | undefined;
