@@ -1,6 +1,7 @@
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
+import { PNG } from "pngjs";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { ReplyAudio } from "../page/api/reply";
 import { characterProfiles } from "../page/characters/roster";
@@ -8,7 +9,6 @@ import { avatarCases, mouthOpeningParameters } from "../page/testing/avatar-char
 import { mouthOpeningPerShape, sampleMouthWhileSpeaking, type MouthSample } from "../page/testing/avatar-mouth";
 import { synthesizedReply } from "../page/testing/synthesized-reply";
 import { launchApp, type RunningApp } from "./harness/app";
-import { decodePng } from "./harness/png";
 import { waitUntil } from "./harness/processes";
 import { DEMO, resetDevstack, signInByEmail } from "./harness/signed-in";
 import { startSoundServer, type SoundServer } from "./harness/sound-server";
@@ -53,7 +53,7 @@ async function chooseCharacter(id: string): Promise<void> {
 async function coveredShare(name: string): Promise<number> {
   const png = await app.page.screenshot();
   writeFileSync(join(SCREENSHOTS, `e2e-avatar-${name}.png`), png);
-  const { width, height, rgba } = decodePng(png);
+  const { width, height, data: rgba } = PNG.sync.read(png);
   const view = await app.page.execute<{ x: number; y: number; width: number; height: number; innerWidth: number }>(
     `const box = document.querySelector(${JSON.stringify(AVATAR)}).getBoundingClientRect();
      return { x: box.x, y: box.y, width: box.width, height: box.height, innerWidth: window.innerWidth };`,

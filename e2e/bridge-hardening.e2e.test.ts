@@ -1,6 +1,7 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { launchApp, type RunningApp } from "./harness/app";
 import { hostCall, rawHostCall } from "./harness/host-call";
+import { pageBeganToLeave } from "./harness/navigation";
 
 let app: RunningApp;
 beforeAll(async () => {
@@ -70,7 +71,7 @@ describe("who may call the host", () => {
     expect(await app.page.execute("return typeof window.webkit?.messageHandlers?.velka")).toBe("undefined");
 
     // A sandboxed frame that would report whatever it reaches, and an inline
-    // script whose refusal by the content policy is what the test waits for.
+    // script whose refusal by the content policy is waited for too.
     const frameSource = `<script>
       const tell = (what) => parent.postMessage(what, "*");
       try {
@@ -80,13 +81,18 @@ describe("who may call the host", () => {
       document.dispatchEvent(new CustomEvent("velka:call", { detail: "{}" }));
       tell("ran");
     </script>`;
+    // The host decides on the frame's navigation before it answers a command
+    // sent from a later task; a frame it let load would speak at once.
     const result = await app.page.evaluate<{ violations: string[]; messages: unknown[] }>(`new Promise((resolve) => {
       const violations = [], messages = [];
+      let hostDecided = false;
+      const answerOnceAllIn = () => {
+        if (hostDecided && violations.includes("script-src-elem")) resolve({ violations, messages });
+      };
       window.addEventListener("message", (event) => messages.push(event.data));
       document.addEventListener("securitypolicyviolation", (event) => {
         violations.push(event.effectiveDirective);
-        // Give a frame that loaded anyway time to speak before answering.
-        if (violations.length === 1) setTimeout(() => resolve({ violations, messages }), 1500);
+        answerOnceAllIn();
       });
       const frame = document.createElement("iframe");
       frame.setAttribute("sandbox", "allow-scripts");
@@ -95,6 +101,10 @@ describe("who may call the host", () => {
       const inline = document.createElement("script");
       inline.textContent = "window.__inlineRan = true";
       document.head.appendChild(inline);
+      setTimeout(() => window.neloChatAuthStorage.getItem("sb-frame-barrier").then(() => {
+        hostDecided = true;
+        answerOnceAllIn();
+      }), 0);
     })`);
     expect(result.error).toBeUndefined();
     expect(result.value!.messages).toEqual([]);
@@ -103,11 +113,9 @@ describe("who may call the host", () => {
   });
 
   it("refuses to leave the packaged page, about:blank included", async () => {
+    await app.page.execute("window.__stillHere = true; return null;");
     for (const target of ["about:blank", "https://127.0.0.1:9/elsewhere", "data:text/html,<p>x</p>"]) {
-      await app.page.execute(`window.__stillHere = true; location.href = ${JSON.stringify(target)}; return null;`);
-      // Commands run in arrival order; the navigation was decided before this answers.
-      await app.page.evaluate("window.neloChatAuthStorage.getItem('after-navigation')");
-      await new Promise((resolve) => setTimeout(resolve, 300));
+      expect(await pageBeganToLeave(app.page, target), target).toBe(false);
       expect(await app.page.execute("return [location.href, window.__stillHere === true]"), target).toEqual([
         "velka://app/index.html",
         true,

@@ -4,9 +4,16 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { RunningApp } from "./harness/app";
-import { backendRequests, formOf, launchOverOtherWindow, recordTalk, spokenOnce, takeTalkLog, type CompanionSetup } from "./harness/conversation";
+import {
+  backendRequests,
+  formOf,
+  launchOverOtherWindow,
+  recordTalk,
+  spokenOnce,
+  takeTalkLog,
+  type CompanionSetup,
+} from "./harness/conversation";
 import { waitUntil } from "./harness/processes";
-import { screenshot } from "./harness/screenshots";
 import { control, DEMO, resetDevstack, signInByEmail } from "./harness/signed-in";
 
 // One signed-in app for the whole conversation, with another app's window
@@ -43,7 +50,7 @@ describe("a typed conversation on the real binary", () => {
   it("the voice button shows listening, then speaking while the microphone hears speech; the transcript is sent and answered", async () => {
     const button = (label: string) => `document.querySelector('form button[aria-label=${JSON.stringify(label)}]')`;
     await app.page.waitFor(button("音声入力オン: 聞き取り中 (クリックでオフ)"), 20_000);
-    await screenshot(app, "home-empty");
+    await setup.sound.microphoneOpened();
     const speech = join(mkdtempSync(join(process.env.VELKA_TEST_SESSION_DIR ?? tmpdir(), "speech-")), "speech.wav");
     execFileSync("espeak-ng", ["-v", "ja", "-s", "140", "-w", speech, "こんにちは、きょうは いい てんき ですね。"]);
     await takeTalkLog(app);
@@ -84,17 +91,26 @@ describe("a typed conversation on the real binary", () => {
   it("muted, it asks for no speech and speaks nothing", async () => {
     await app.page.click("button[aria-label=ミュート]");
     await takeTalkLog(app);
+    let unmuted = false;
     try {
       const before = (await backendRequests(MANUAL)).length;
       await typeAndEnter("しずかに");
       await app.page.waitFor(shows(defaultReply("しずかに")));
-      await new Promise((resolve) => setTimeout(resolve, 1000));
-      expect((await takeTalkLog(app)).counts).toEqual([]);
       const requests = await backendRequests(MANUAL);
       expect(requests).toHaveLength(before + 1);
       expect(formOf(requests.at(-1)!).fields.synthesizeAudio).toBe("false");
-    } finally {
+
+      // The next reply, unmuted, is spoken: the one playback since the muted
+      // send, and it started after the next message went out.
       await app.page.click("button[aria-label=ミュート解除]");
+      unmuted = true;
+      await typeAndEnter("きこえる");
+      const nextSentAt = Date.parse((await manualRequestsAfter(before + 1)).at(-1)!.time);
+      await app.page.waitFor(shows(defaultReply("きこえる")));
+      const { startedAt } = await spokenOnce(app);
+      expect(startedAt[0]).toBeGreaterThanOrEqual(nextSentAt);
+    } finally {
+      if (!unmuted) await app.page.click("button[aria-label=ミュート解除]");
     }
   });
 
@@ -103,7 +119,6 @@ describe("a typed conversation on the real binary", () => {
     const before = (await backendRequests(MANUAL)).length;
     await typeAndEnter("とどいて");
     await app.page.waitFor(`${ERROR_BAR}?.innerText.includes("送れなかったみたい")`);
-    await screenshot(app, "home-error-bar");
     await app.page.clickButton("もう一度送る");
     await app.page.waitFor(shows(defaultReply("とどいて")));
     await app.page.waitFor(`!${ERROR_BAR}`);
@@ -123,36 +138,34 @@ describe("a typed conversation on the real binary", () => {
     await typeAndEnter("ひとつめ");
     await manualRequestsAfter(before);
     await app.page.waitFor(THINKING);
-    await screenshot(app, "home-thinking");
     // As a transcript would: the inputs refuse while a send is in flight.
     await app.page.evaluate(`window.velkaConversation.send("ふたつめ")`);
     await app.page.waitFor(shows(defaultReply("ふたつめ")));
     await app.page.waitFor(`!${THINKING}`);
     await spokenOnce(app);
 
+    // The stand-in never answers a request once it is aborted.
     await waitUntil(async () => (await backendRequests(MANUAL)).at(before)?.aborted === true, "the first request to be aborted");
-    await new Promise((resolve) => setTimeout(resolve, 500));
     expect(await app.page.evaluate(shows("おそい へんじ"))).toEqual({ value: false });
-    await screenshot(app, "home-messages");
   });
 
   it("the Enter that ends an IME composition sends nothing; a plain Enter afterwards does", async () => {
     const before = (await backendRequests(MANUAL)).length;
     await app.page.type("textarea", "日本語");
     // What WebKit delivers for a conversion confirmed with Enter, in one event turn.
-    const confirmed = await app.page.evaluate<string>(`(() => {
+    await app.page.evaluate(`(() => {
       const input = document.querySelector("textarea");
       const enter = (init) => input.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true, cancelable: true, ...init }));
       input.dispatchEvent(new CompositionEvent("compositionstart", { bubbles: true }));
       enter({ isComposing: true, keyCode: 229 });
       input.dispatchEvent(new CompositionEvent("compositionend", { bubbles: true, data: "日本語" }));
       enter({ keyCode: 13 });
-      return new Promise((resolve) => setTimeout(() => resolve(input.value), 300));
     })()`);
-    expect(confirmed).toEqual({ value: "日本語" });
-    expect(await backendRequests(MANUAL)).toHaveLength(before);
-    await typeAndEnter("");
-    await app.page.waitFor(shows(defaultReply("日本語")));
-    expect(await backendRequests(MANUAL)).toHaveLength(before + 1);
+    // Had the composition's Enter sent, the text would have gone with it and
+    // this later send would carry only the added word.
+    await typeAndEnter("です");
+    await app.page.waitFor(shows(defaultReply("日本語です")));
+    const sent = (await backendRequests(MANUAL)).slice(before);
+    expect(sent.map((request) => formOf(request).fields.text)).toEqual(["日本語です"]);
   });
 });

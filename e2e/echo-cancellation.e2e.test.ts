@@ -11,8 +11,16 @@ import { startSoundServer, type SoundServer } from "./harness/sound-server";
 
 // Speakers feed the microphone here, as on a laptop without headphones.
 const ECHO_CANCEL = "module-echo-cancel";
+const MANUAL = "/api/respond/manual";
+const BATCH = "/api/transcribe";
 const backendRequests = async (path: string) =>
   (await control<unknown[]>(`/requests?service=backend&method=POST&path=${encodeURIComponent(path)}`)).length;
+// Streams of utterances that were sent to be transcribed; one that is cut
+// short as too brief is never finalized.
+const streamedTranscriptions = async () =>
+  (await control<{ stream?: { finalized: boolean } }[]>("/requests?service=backend&method=GET&path=%2Fapi%2Ftranscribe%2Fstream")).filter(
+    (request) => request.stream?.finalized,
+  ).length;
 
 let sound: SoundServer;
 let app: RunningApp | undefined;
@@ -136,10 +144,6 @@ describe("speaking without headphones", () => {
     // an utterance that is then discarded as too short.)
     expect(await microphone.stop()).toBeGreaterThan(0.05);
     expect(alone.playedMs, `utterances at ${alone.utterancesAtMs.join(", ")} ms`).toBeGreaterThan(replyMs - 200);
-    // Nothing went to transcription, no message was sent.
-    await new Promise((resolve) => setTimeout(resolve, 1000));
-    expect(await backendRequests("/api/transcribe")).toBe(0);
-    expect(await backendRequests("/api/respond/manual")).toBe(0);
 
     // The user speaks over the reply: the confirmed utterance stops it.
     const overlapping = playReply(running);
@@ -149,6 +153,11 @@ describe("speaking without headphones", () => {
     await user.exited;
     expect(interrupted.utterancesAtMs.length).toBeGreaterThan(0);
     expect(interrupted.playedMs, `utterances at ${interrupted.utterancesAtMs.join(", ")} ms`).toBeLessThan(replyMs - 1000);
+    // The user's words are sent: the only transcription and the only message,
+    // so nothing the app heard of its own replies before went anywhere.
+    await waitUntil(async () => (await backendRequests(MANUAL)) > 0, "the user's words to be sent");
+    expect(await backendRequests(MANUAL)).toBe(1);
+    expect((await backendRequests(BATCH)) + (await streamedTranscriptions())).toBe(1);
 
     await quit(running);
     expect(sound.modules(ECHO_CANCEL)).toEqual([]);

@@ -3,6 +3,7 @@ import type { AddressInfo } from "node:net";
 import { afterEach, describe, expect, it } from "vitest";
 import { APP_BINARY, launchApp, type RunningApp } from "./harness/app";
 import { hostCall as post } from "./harness/host-call";
+import { pageBeganToLeave } from "./harness/navigation";
 import { start, waitUntil } from "./harness/processes";
 import {
   activateAppWindow,
@@ -68,16 +69,9 @@ describe("native host", () => {
     try {
       app = await launchApp();
       const { port } = elsewhere.address() as AddressInfo;
-      // The host decides the navigation before it answers a command sent from a later task.
-      const attempt = await app.page.evaluate(`(location.href = "http://127.0.0.1:${port}/elsewhere",
-        new Promise((resolve) => setTimeout(resolve, 0)).then(() => window.neloChatAuthStorage.getItem("sb-navigation-barrier")))`);
-      expect(attempt.error).toBeUndefined();
-      const deadline = Date.now() + 1000;
-      while (Date.now() < deadline) {
-        expect(requests).toEqual([]);
-        expect(await app.page.execute("return location.origin")).toBe("velka://app");
-        await new Promise((resolve) => setTimeout(resolve, 100));
-      }
+      expect(await pageBeganToLeave(app.page, `http://127.0.0.1:${port}/elsewhere`)).toBe(false);
+      expect(await app.page.execute("return location.origin")).toBe("velka://app");
+      expect(requests).toEqual([]);
     } finally {
       elsewhere.close();
     }
@@ -146,7 +140,13 @@ describe("native host", () => {
     try {
       const exited = await Promise.race([first.exited, second.exited]);
       expect(exited).toBe(0);
-      await new Promise((resolve) => setTimeout(resolve, 1000));
+      // A later launch is handed over too: one instance is still there to take it.
+      const third = start(APP_BINARY, []);
+      try {
+        expect(await third.exited).toBe(0);
+      } finally {
+        await third.stop();
+      }
       const running = [first, second].filter((p) => p.child.exitCode === null);
       expect(running).toHaveLength(1);
     } finally {

@@ -31,7 +31,7 @@ async function requestsAtLeast(count: number, timeoutMs: number): Promise<Logged
 }
 
 describe("proactive speech on the real binary", () => {
-  it("speaks up 15 s after the main frame shows, keeps 30 s between slow answers and stops at sign-out", async () => {
+  it("speaks up 15 s after the main frame shows, keeps 30 s between slow answers and starts afresh after a sign-out", async () => {
     await signInByEmail(app, DEMO.email, DEMO.password);
     const shownAt = Date.now();
     await recordTalk(app);
@@ -56,7 +56,13 @@ describe("proactive speech on the real binary", () => {
     await app.page.clickButton("サインアウト");
     await app.page.waitFor(LOGIN_SHOWN);
     const countAtSignOut = (await backendRequests(PROACTIVE)).length;
-    await new Promise((resolve) => setTimeout(resolve, 17_000));
-    expect(await backendRequests(PROACTIVE)).toHaveLength(countAtSignOut);
-  }, 150_000);
+
+    // Signed in again, the next request is the new session's first, 15 s
+    // after its main frame shows; a tick left over from before would come
+    // sooner, and one made while signed out would come before the sign-in.
+    await signInByEmail(app, DEMO.email, DEMO.password);
+    const shownAgainAt = Date.now();
+    const next = (await requestsAtLeast(countAtSignOut + 1, 20_000))[countAtSignOut];
+    expect(arrivals([next])[0] - shownAgainAt).toBeGreaterThanOrEqual(13_000);
+  }, 170_000);
 });

@@ -4,7 +4,6 @@ import { join } from "node:path";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { launchApp, type RunningApp } from "./harness/app";
 import { control, DEMO, LOGIN_SHOWN, MAIN_FRAME_SHOWN, quit, resetDevstack, signInByEmail } from "./harness/signed-in";
-import { screenshot } from "./harness/screenshots";
 
 const APP_ID = "app.velka.chat";
 const WELCOME = "[role=dialog][aria-label='Velka Chatへようこそ']";
@@ -61,7 +60,7 @@ const localItem = (running: RunningApp, key: string) =>
 const mode = (path: string) => statSync(path).mode & 0o777;
 
 describe("settings on the real binary", () => {
-  it("shows every text of the four cards, and picking ハル sends one PATCH with the character only", async () => {
+  it("shows every text of the four cards, and picking a character sends one PATCH with the character only", async () => {
     const running = await start();
     await signInByEmail(running, DEMO.email, DEMO.password);
     await running.page.click("[role=tab][aria-label=Settings]");
@@ -70,17 +69,16 @@ describe("settings on the real binary", () => {
     await running.page.waitFor("document.querySelector('input[value=kaede]').checked");
     const shown = await running.page.execute<string>("return document.querySelector('main').innerText");
     for (const text of SETTINGS_TEXTS) expect(shown).toContain(text);
-    await screenshot(running, "settings-wide");
 
-    await running.page.click("input[value=haru]");
-    await running.page.waitFor("document.querySelector('input[value=haru]').checked");
-    let patches: LoggedRequest[] = [];
-    for (let tries = 0; patches.length === 0 && tries < 50; tries++) {
-      patches = (await settingsRequests()).filter((request) => request.method === "PATCH");
-      await new Promise((r) => setTimeout(r, 100));
+    // A second pick's PATCH comes after anything more the first one sent.
+    const patches = async () => (await settingsRequests()).filter((request) => request.method === "PATCH");
+    for (const character of ["haru", "mao"]) {
+      await running.page.click(`input[value=${character}]`);
+      await running.page.waitFor(`document.querySelector('input[value=${character}]').checked`);
+      await expect.poll(async () => (await patches()).at(-1)?.json).toEqual({ characterType: character });
     }
-    expect(patches).toEqual([expect.objectContaining({ json: { characterType: "haru" } })]);
-    expect(await control("/settings?email=demo%40velka.local")).toMatchObject({ characterType: "haru" });
+    expect((await patches()).map((request) => request.json)).toEqual([{ characterType: "haru" }, { characterType: "mao" }]);
+    expect(await control("/settings?email=demo%40velka.local")).toMatchObject({ characterType: "mao" });
   });
 
   it("mute survives a restart in the local record; sign-out from the settings screen returns to the login screen", async () => {
@@ -110,9 +108,11 @@ describe("settings on the real binary", () => {
     const first = await start();
     await signInByEmail(first, fresh.email, fresh.password);
     await first.page.waitFor(`!!document.querySelector("${WELCOME}")`);
-    await screenshot(first, "welcome-dialog");
-    await first.page.type(`${WELCOME} button[aria-label=閉じる]`, "\uE00C");
-    await new Promise((r) => setTimeout(r, 300));
+    // A key after the Escape: once the page has taken it, the Escape was handled.
+    await first.page.execute(`window.__keys = []; addEventListener("keydown", (event) => window.__keys.push(event.key), true); return null;`);
+    await first.page.type(`${WELCOME} button[aria-label=閉じる]`, "\uE00C\uE008");
+    await first.page.waitFor(`window.__keys.join() === "Escape,Shift"`);
+    await first.page.evaluate("new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)))");
     expect(await first.page.execute(`return !!document.querySelector("${WELCOME}")`)).toBe(true);
 
     await first.page.clickButton("OK、はじめる");

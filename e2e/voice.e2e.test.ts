@@ -9,6 +9,7 @@ import { control, DEMO, MAIN_FRAME_SHOWN, quit, resetDevstack, signInByEmail } f
 import { startSoundServer, type SoundServer } from "./harness/sound-server";
 
 const FALLBACK = "[voice] Silero VAD unavailable, falling back to energy VAD";
+const VOICE_OFF = "音声入力オフ (クリックでオン)";
 
 let sound: SoundServer;
 let app: RunningApp | undefined;
@@ -48,7 +49,7 @@ async function start(): Promise<RunningApp> {
 }
 
 describe("voice capture on the real binary", () => {
-  it("opens the microphone through the neural engine while voice input is on, and not when it is off", async () => {
+  it("opens the microphone through the neural engine while voice input is on, and not before it is turned on", async () => {
     const first = await start();
     await signInByEmail(first, DEMO.email, DEMO.password);
     await sound.microphoneOpened();
@@ -63,13 +64,20 @@ describe("voice capture on the real binary", () => {
     expect(first.process.output()).not.toContain(FALLBACK);
     await waitUntil(() => sound.microphoneReaders().length === 0, "the microphone to be released");
 
+    const openedBefore = sound.microphoneOpenings().length;
     const second = await start();
     await second.page.waitFor(MAIN_FRAME_SHOWN);
     // One GET from each launch; the CORS preflights are logged too.
     const settingsFetches = async () => (await control<unknown[]>("/requests?service=backend&method=GET&path=%2Fapi%2Fsettings")).length;
     await waitUntil(async () => (await settingsFetches()) === 2, "the second launch's settings fetch");
-    await new Promise((resolve) => setTimeout(resolve, 1000));
-    expect(sound.microphoneReaders()).toEqual([]);
+    // Turned on by its button, the microphone opens: the only time it opened in this launch.
+    const clickedAt = Date.now();
+    await second.page.click(`form button[aria-label=${JSON.stringify(VOICE_OFF)}]`);
+    await waitUntil(() => sound.microphoneReaders().length === 1, "the microphone opened by the voice button");
+    await waitUntil(() => sound.microphoneOpenings().length > openedBefore, "the microphone's opening to be noted");
+    const openings = sound.microphoneOpenings().slice(openedBefore);
+    expect(openings).toHaveLength(1);
+    expect(openings[0]).toBeGreaterThanOrEqual(clickedAt);
     expect(second.process.output()).not.toContain(FALLBACK);
   });
 

@@ -1,13 +1,13 @@
-import { mkdirSync, mkdtempSync, writeFileSync } from "node:fs";
+import { mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
+import { join } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
 import { launchApp, type RunningApp } from "./harness/app";
 import { DEMO, MAIN_FRAME_SHOWN, resetDevstack, signInByEmail } from "./harness/signed-in";
 import { waitUntil } from "./harness/processes";
+import { boxOf, shareDrawn, viewPixels, type Box } from "./harness/screenshots";
 import { activateAppWindow, outerPosition, whenNewWindowShows, windowFacts, xdotool } from "./harness/x11";
 
-const SCREENSHOTS = resolve("build/screenshots");
 const COMPACT_INPUT = "textarea[placeholder='話しかける... (Enterで送信)']";
 const WIPE_SHOWN = "!!document.querySelector('[data-velka-drag-region]') && !document.querySelector('header')";
 
@@ -38,9 +38,20 @@ describe("wipe mode in the app", () => {
     await signInByEmail(app, DEMO.email, DEMO.password);
     await enterWipeMode(app);
     await app.page.waitFor(`!!document.querySelector("[aria-label=avatar] + [data-velka-drag-region]") && !!document.querySelector("${COMPACT_INPUT}")`);
-    await new Promise((done) => setTimeout(done, 1500)); // the model's first frames
-    mkdirSync(SCREENSHOTS, { recursive: true });
-    writeFileSync(join(SCREENSHOTS, "wipe-panel.png"), await app.page.screenshot());
+    // Nothing is drawn in the panel's top corners, beside the avatar, so the
+    // desktop shows through there; the avatar's area is drawn on.
+    const corner = (x: number): Box => ({ x, y: 0, width: 8, height: 8 });
+    let seen = {};
+    const drawnAsExpected = waitUntil(async () => {
+      const [avatar, width] = [await boxOf(app!, "[aria-label=avatar]"), await app!.page.execute<number>("return window.innerWidth")];
+      const image = await viewPixels(app!);
+      const drawn = { avatar: shareDrawn(image, avatar, width), corners: [corner(0), corner(width - 8)].map((box) => shareDrawn(image, box, width)) };
+      seen = { ...drawn, width };
+      return width === 320 && drawn.avatar > 0.1 && drawn.corners.every((share) => share === 0);
+    }, "the avatar drawn on a see-through panel");
+    await drawnAsExpected.catch((error: unknown) => {
+      throw new Error(`${String(error)}; last seen ${JSON.stringify(seen)}`);
+    });
 
     // Right-click on the avatar, then the menu's second item, "設定".
     const windowId = activateAppWindow();

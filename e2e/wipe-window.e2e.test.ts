@@ -27,6 +27,9 @@ async function settled(id: string, ok: (facts: WindowFacts) => boolean, what: st
   return facts;
 }
 
+// The "[wipe] overlay" lines the app wrote, in order.
+const overlayLines = () => app!.process.output().split("\n").filter((line) => line.startsWith("[wipe] overlay"));
+
 const hasStates = (facts: WindowFacts, states: string[]) => states.every((state) => facts.states.includes(state));
 const noneOf = (facts: WindowFacts, states: string[]) =>
   !onAllDesktops(facts) && states.every((state) => !facts.states.includes(state));
@@ -66,14 +69,19 @@ describe("wipe panel on a real window manager", () => {
     expect(outerPosition(after)).toEqual(outerPosition(before));
     expect(after.inner).toEqual(before.inner);
 
-    // A second leave, as from a second Escape, finds no panel and changes nothing.
+    // A second leave, as from a second Escape, finds no panel and changes
+    // nothing: entering once more, the window's work queued by that leave
+    // would have run first, and leaving again returns to the user's place.
     await call("set_wipe_mode", false);
-    await new Promise((done) => setTimeout(done, 1000));
-    const again = windowFacts(id);
-    expect(again.inner).toEqual(before.inner);
-    expect(outerPosition(again)).toEqual(outerPosition(before));
-    expect(app.process.output()).toContain("[wipe] overlay enabled=true level=1000 behavior=WindowBehavior(7)");
-    expect(app.process.output()).toContain("[wipe] overlay enabled=false level=0 behavior=WindowBehavior(0)");
+    await call("set_wipe_mode", true);
+    await settled(id, isPanel, "the wipe panel again");
+    const ENTERED = "[wipe] overlay enabled=true level=1000 behavior=WindowBehavior(7)";
+    const LEFT = "[wipe] overlay enabled=false level=0 behavior=WindowBehavior(0)";
+    await waitUntil(() => overlayLines().length >= 3 && overlayLines().at(-1) === ENTERED, "the overlay line of entering again");
+    expect(overlayLines()).toEqual([ENTERED, LEFT, ENTERED]);
+    await call("set_wipe_mode", false);
+    const home = await settled(id, (f) => f.inner.width === 1000 && f.inner.height === 700 && noneOf(f, PANEL_STATES), "the restored window again");
+    expect(outerPosition(home)).toEqual(outerPosition(before));
   });
 
   it("leaves to a centred 960 × 600 window when nothing was saved, and ends the menu's lowering at the normal level", async () => {

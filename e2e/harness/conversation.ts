@@ -98,14 +98,19 @@ export function formOf(request: LoggedRequest): { fields: Record<string, string 
 export interface TalkLog {
   counts: number[];
   mouthMoved: boolean;
+  /** When each playback started, by the page's clock (Date.now()). */
+  startedAt: number[];
 }
 
-/** From now on the page notes every change of the talking count, and whether the mouth opened. */
+const EMPTY_LOG = "{ counts: [], mouthMoved: false, startedAt: [] }";
+
+/** From now on the page notes every change of the talking count, when playbacks start, and whether the mouth opened. */
 export async function recordTalk(app: RunningApp): Promise<void> {
   await app.page.evaluate(`(() => {
-    window.talkLog = { counts: [], mouthMoved: false };
+    window.talkLog = ${EMPTY_LOG};
     window.velkaSpeech.talkState.subscribe((state, previous) => {
       if (state.talkingCount !== previous.talkingCount) window.talkLog.counts.push(state.talkingCount);
+      if (state.talkingCount > previous.talkingCount) window.talkLog.startedAt.push(Date.now());
       if (state.mouth !== "closed") window.talkLog.mouthMoved = true;
     });
   })()`);
@@ -116,14 +121,16 @@ export async function takeTalkLog(app: RunningApp): Promise<TalkLog> {
   await app.page.waitFor("window.velkaSpeech.talkState.getState().talkingCount === 0", 20_000);
   const { value } = await app.page.evaluate<TalkLog>(`(() => {
     const log = window.talkLog;
-    window.talkLog = { counts: [], mouthMoved: false };
+    window.talkLog = ${EMPTY_LOG};
     return log;
   })()`);
   return value!;
 }
 
-/** Waits for one reply to be spoken through, with the mouth moving. */
-export async function spokenOnce(app: RunningApp): Promise<void> {
+/** Waits for one reply to be spoken through, with the mouth moving; returns the talk log since the last take. */
+export async function spokenOnce(app: RunningApp): Promise<TalkLog> {
   await app.page.waitFor("window.talkLog.counts.includes(1)", 20_000);
-  expect(await takeTalkLog(app)).toEqual({ counts: [1, 0], mouthMoved: true });
+  const log = await takeTalkLog(app);
+  expect({ counts: log.counts, mouthMoved: log.mouthMoved }).toEqual({ counts: [1, 0], mouthMoved: true });
+  return log;
 }

@@ -40,6 +40,8 @@ export function start(command: string, args: string[], env: NodeJS.ProcessEnv = 
   };
 }
 
+// A plain loop rather than vi.waitFor: a check that throws (an app that
+// exited early) ends the wait at once instead of being retried until the deadline.
 export async function waitUntil(check: () => boolean | Promise<boolean>, what: string, timeoutMs = 20000): Promise<void> {
   const deadline = Date.now() + timeoutMs;
   while (!(await check())) {

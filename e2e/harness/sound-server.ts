@@ -18,6 +18,8 @@ export interface SoundServer {
    * runtime first, which on a busy machine takes well over 20 s.
    */
   microphoneOpened(): Promise<void>;
+  /** When each such stream was opened (Date.now()), closed ones included, oldest first. */
+  microphoneOpenings(): number[];
   /** Starts listening to the speakers; resolves once it hears them. */
   recordSpeakers(): Promise<Recording>;
   /** Starts listening to the plain microphone, as it is before any echo canceller. */
@@ -81,7 +83,7 @@ export async function startSoundServer(dir: string): Promise<SoundServer> {
       .filter(([, name]) => name === "microphone" || name?.endsWith(".echo-cancel.source"))
       .map(([index]) => index);
   // The streams reading the microphone, its echo canceller's own left out.
-  const readers = () => {
+  const microphoneReaders = () => {
     const sources = microphoneSources();
     return pactl("list", "short", "source-outputs")
       .split("\n")
@@ -90,16 +92,30 @@ export async function startSoundServer(dir: string): Promise<SoundServer> {
         return sources.includes(source) && driver !== "module-echo-cancel.c";
       });
   };
+  // Each new recording stream is looked up as its event comes; one gone by
+  // then is counted too, so that a stream opened and closed at once is seen.
+  const opened: number[] = [];
+  const events = spawn("pactl", ["subscribe"], { env: { ...process.env, ...env }, stdio: ["ignore", "pipe", "ignore"] });
+  events.stdout.setEncoding("utf8").on("data", (chunk: string) => {
+    for (const [, index] of chunk.matchAll(/Event 'new' on source-output #(\d+)/g)) {
+      const at = Date.now();
+      const all = pactl("list", "short", "source-outputs").split("\n");
+      const readers = microphoneReaders();
+      const stream = all.find((line) => line.split("\t")[0] === index);
+      if (stream === undefined || readers.includes(stream)) opened.push(at);
+    }
+  });
   return {
     env,
-    microphoneReaders: readers,
+    microphoneReaders,
     microphoneOpened: async () => {
       try {
-        await waitUntil(() => readers().length === 1, "the app to open the microphone", 60_000);
+        await waitUntil(() => microphoneReaders().length === 1, "the app to open the microphone", 60_000);
       } catch (error) {
-        throw new Error(`${(error as Error).message}; the streams on it: ${JSON.stringify(readers())}`);
+        throw new Error(`${(error as Error).message}; the streams on it: ${JSON.stringify(microphoneReaders())}`, { cause: error });
       }
     },
+    microphoneOpenings: () => [...opened],
     recordSpeakers: () => record(env, "speakers.monitor"),
     recordMicrophone: () => record(env, "microphone"),
     feedSpeakersIntoMicrophone: (volumePercent = 100) => {
@@ -117,7 +133,10 @@ export async function startSoundServer(dir: string): Promise<SoundServer> {
         .map((line) => line.split("\t"))
         .filter((fields) => fields[1] === name)
         .map((fields) => fields[2]),
-    stop: () => server.stop(),
+    stop: async () => {
+      events.kill();
+      await server.stop();
+    },
   };
 }
 

@@ -1,5 +1,8 @@
 // A minimal W3C WebDriver client: sessions, script execution and a few
-// element commands for typing and clicking like a user.
+// element commands for typing and clicking like a user. Kept by hand: the
+// published clients (webdriverio and its `webdriver` core) depend on driver
+// and browser downloaders, one of which fetches a driver from the internet
+// when installed, and the few commands used here are plain HTTP.
 
 export class WebDriverError extends Error {}
 

@@ -3,66 +3,98 @@ import { applyMouth } from "./apply-mouth";
 import type { MouthDialect } from "../characters/roster";
 import { VISEMES, visemeToMouth, type MouthShape } from "./visemes";
 
+const OPEN_SHAPES: MouthShape[] = ["a", "o", "u"];
+const SHAPES: MouthShape[] = ["closed", ...OPEN_SHAPES];
+
 describe("visemeToMouth", () => {
-  it("folds the fifteen visemes into four shapes", () => {
-    const byShape: Record<MouthShape, string[]> = { closed: [], a: [], o: [], u: [] };
-    for (const viseme of VISEMES) byShape[visemeToMouth(viseme)].push(viseme);
-    expect(byShape).toEqual({
-      closed: ["sil"],
-      a: ["PP", "aa"],
-      o: ["kk", "O"],
-      u: ["FF", "TH", "DD", "CH", "SS", "nn", "RR", "E", "I", "U"],
-    });
+  it("closes the mouth for silence only", () => {
+    expect(VISEMES.filter((viseme) => visemeToMouth(viseme) === "closed")).toEqual(["sil"]);
+  });
+
+  it("gives the three spoken vowels the avatar has their own shapes", () => {
+    expect([visemeToMouth("aa"), visemeToMouth("O"), visemeToMouth("U")]).toEqual(["a", "o", "u"]);
   });
 });
 
 describe("applyMouth", () => {
-  // A core model as the display layer has it: unknown ids get indices past its own parameters.
-  function modelWith(parameters: readonly string[]) {
-    const writes: [string, number][] = [];
+  // Parameters that set how the lips are formed, not how far the mouth opens.
+  const FORM = new Set(["ParamMouthForm", "PARAM_MOUTH_FORM"]);
+
+  // A core model as the display layer has it: every parameter starts at 0,
+  // unknown ids get indices past its own parameters.
+  function modelWith(parameters: readonly string[], dialect: MouthDialect) {
+    const values = new Map(parameters.map((id) => [id, 0]));
+    const strangers: string[] = [];
     const coreModel = {
-      setParameterValueById: (id: string, value: number) => writes.push([id, value]),
+      setParameterValueById: (id: string, value: number) => (values.has(id) ? values.set(id, value) : strangers.push(id)),
       getParameterIndex: (id: string) => (parameters.includes(id) ? parameters.indexOf(id) : parameters.length + 1),
       getParameterCount: () => parameters.length,
     };
-    return { model: { internalModel: { coreModel } }, writes };
+    return {
+      show: (shape: MouthShape) => applyMouth({ internalModel: { coreModel } }, shape, dialect),
+      strangers,
+      // How far the mouth is open: the largest value of any opening parameter.
+      opening: () => Math.max(0, ...[...values].filter(([id]) => !FORM.has(id)).map(([, value]) => value)),
+      openingParameters: () => Object.fromEntries([...values].filter(([id]) => !FORM.has(id))),
+      state: () => Object.fromEntries(values),
+    };
   }
 
   const STANDARD_VOWELS = ["ParamMouthA", "ParamMouthI", "ParamMouthU", "ParamMouthE", "ParamMouthO"];
   const VOWELS = ["ParamA", "ParamI", "ParamU", "ParamE", "ParamO"];
-  const MODELS = {
-    everything: [...STANDARD_VOWELS, "ParamMouthOpenY", "ParamMouthForm", ...VOWELS, "PARAM_MOUTH_OPEN_Y", "PARAM_MOUTH_FORM"],
-    // One opening and one form parameter, as haru, mao and kaede are shipped.
-    openAndForm: ["ParamMouthOpenY", "ParamMouthForm"],
-    openVowelOnly: ["ParamA", "ParamMouthForm"],
-  };
-  const STANDARD_RESET: [string, number][] = STANDARD_VOWELS.map((id) => [id, 0]);
-  const VOWEL_RESET: [string, number][] = VOWELS.map((id) => [id, 0]);
+  // Each dialect on the models it meets: the full set of its parameters, and
+  // models with one opening parameter, as haru, mao and kaede are shipped.
+  const MODELS: { name: string; dialect: MouthDialect; parameters: string[]; oneOpening: boolean }[] = [
+    { name: "standard, every parameter", dialect: "standard", parameters: [...STANDARD_VOWELS, "ParamMouthOpenY", "ParamMouthForm"], oneOpening: false },
+    { name: "standard, opening and form only", dialect: "standard", parameters: ["ParamMouthOpenY", "ParamMouthForm"], oneOpening: true },
+    { name: "vowel, every vowel", dialect: "vowel", parameters: [...VOWELS, "ParamMouthForm"], oneOpening: false },
+    { name: "vowel, the open vowel only", dialect: "vowel", parameters: ["ParamA", "ParamMouthForm"], oneOpening: true },
+    { name: "legacy", dialect: "legacy", parameters: ["PARAM_MOUTH_OPEN_Y", "PARAM_MOUTH_FORM"], oneOpening: true },
+  ];
+  const fresh = ({ dialect, parameters }: (typeof MODELS)[number]) => modelWith(parameters, dialect);
 
-  it.each<[MouthDialect, keyof typeof MODELS, MouthShape, [string, number][]]>([
-    ["standard", "everything", "a", [...STANDARD_RESET, ["ParamMouthA", 1], ["ParamMouthOpenY", 0.9], ["ParamMouthForm", 0]]],
-    ["standard", "everything", "u", [...STANDARD_RESET, ["ParamMouthU", 1], ["ParamMouthOpenY", 0.55], ["ParamMouthForm", -0.2]]],
-    ["standard", "everything", "o", [...STANDARD_RESET, ["ParamMouthO", 1], ["ParamMouthOpenY", 0.8], ["ParamMouthForm", 0.3]]],
-    // ParamMouthForm keeps its last value.
-    ["standard", "everything", "closed", [...STANDARD_RESET, ["ParamMouthOpenY", 0]]],
-    ["standard", "openAndForm", "u", [["ParamMouthOpenY", 0.55], ["ParamMouthForm", -0.2]]],
-    ["vowel", "everything", "a", [...VOWEL_RESET, ["ParamA", 1]]],
-    ["vowel", "everything", "u", [...VOWEL_RESET, ["ParamU", 1]]],
-    ["vowel", "everything", "o", [...VOWEL_RESET, ["ParamO", 1]]],
-    ["vowel", "everything", "closed", VOWEL_RESET],
-    // The vowels the model lacks open its one vowel as far as the other dialects open the mouth.
-    ["vowel", "openVowelOnly", "a", [["ParamA", 0], ["ParamA", 1]]],
-    ["vowel", "openVowelOnly", "u", [["ParamA", 0], ["ParamA", 0.55]]],
-    ["vowel", "openVowelOnly", "o", [["ParamA", 0], ["ParamA", 0.8]]],
-    ["vowel", "openVowelOnly", "closed", [["ParamA", 0]]],
-    ["legacy", "everything", "a", [["PARAM_MOUTH_OPEN_Y", 0.9], ["PARAM_MOUTH_FORM", 0]]],
-    ["legacy", "everything", "u", [["PARAM_MOUTH_OPEN_Y", 0.55], ["PARAM_MOUTH_FORM", -0.2]]],
-    ["legacy", "everything", "o", [["PARAM_MOUTH_OPEN_Y", 0.8], ["PARAM_MOUTH_FORM", 0.3]]],
-    ["legacy", "everything", "closed", [["PARAM_MOUTH_OPEN_Y", 0]]],
-  ])("%s dialect on a model with %s, shape %s", (dialect, parameters, shape, expected) => {
-    const { model, writes } = modelWith(MODELS[parameters]);
-    applyMouth(model, shape, dialect);
-    expect(writes).toEqual(expected);
+  describe.each(MODELS)("$name", (model) => {
+    it("closes the mouth and opens it for each vowel, writing only the model's own parameters", () => {
+      const mouth = fresh(model);
+      for (const shape of SHAPES) {
+        mouth.show(shape);
+        if (shape === "closed") expect(mouth.opening(), shape).toBe(0);
+        else expect(mouth.opening(), shape).toBeGreaterThan(0);
+      }
+      expect(mouth.strangers).toEqual([]);
+    });
+
+    it("shows each vowel differently", () => {
+      const states = OPEN_SHAPES.map((shape) => {
+        const mouth = fresh(model);
+        mouth.show(shape);
+        return JSON.stringify(mouth.state());
+      });
+      expect(new Set(states).size).toBe(OPEN_SHAPES.length);
+    });
+
+    it("leaves nothing of the shape before open", () => {
+      for (const before of SHAPES) {
+        for (const after of SHAPES) {
+          const mouth = fresh(model);
+          mouth.show(before);
+          mouth.show(after);
+          const alone = fresh(model);
+          alone.show(after);
+          expect(mouth.openingParameters(), `${before} then ${after}`).toEqual(alone.openingParameters());
+        }
+      }
+    });
+  });
+
+  it.each(MODELS.filter((model) => model.oneOpening))("opens widest for a and least for u: $name", (model) => {
+    const opening = (shape: MouthShape) => {
+      const mouth = fresh(model);
+      mouth.show(shape);
+      return mouth.opening();
+    };
+    expect(opening("a")).toBeGreaterThan(opening("o"));
+    expect(opening("o")).toBeGreaterThan(opening("u"));
   });
 
   it("leaves a model without a parameter setter alone", () => {

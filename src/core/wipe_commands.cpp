@@ -26,9 +26,13 @@ void apply_wipe_overlay(WipeWindow& window, bool enabled) {
 }
 
 void enter_wipe(WipeWindow& window, SavedGeometry& saved, WipeModeState& state, const MainPost& post) {
-  const auto size = window.inner_size();
-  const auto position = window.outer_position();
-  saved.store({size.width, size.height, position.x, position.y});
+  // Entering again while in wipe mode keeps the first save: the window has
+  // the panel's geometry by now, and leaving must return to the user's own.
+  if (!state.in_wipe) {
+    const auto size = window.inner_size();
+    const auto position = window.outer_position();
+    saved.store({size.width, size.height, position.x, position.y});
+  }
   state.in_wipe = true;
   window.set_listed(false);
   window.set_resizable(false);

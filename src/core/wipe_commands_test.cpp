@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <ostream>
 #include <vector>
 
 #include "velka/saved_geometry.h"
@@ -10,6 +12,11 @@
 #include "velka/testing/fake_wipe_window.h"
 
 namespace velka {
+
+// Readable sizes and places in failure messages.
+void PrintTo(const PhysicalSize& size, std::ostream* out) { *out << size.width << " x " << size.height; }
+void PrintTo(const PhysicalPoint& point, std::ostream* out) { *out << "(" << point.x << ", " << point.y << ")"; }
+
 namespace {
 
 using Requests = std::vector<std::string>;
@@ -44,32 +51,72 @@ class WipeCommandsTest : public ::testing::Test {
   Requests take_requests() { return std::exchange(window.requests, {}); }
 };
 
-TEST_F(WipeCommandsTest, EnteringSavesTheGeometryThenMakesThePanelAndRaisesItAfterReturning) {
+// The user's normal window in the fake: 960 × 600 points at scale 2.
+constexpr PhysicalSize kUserSize{1920, 1200};
+constexpr PhysicalPoint kUserPlace{100, 80};
+
+// How far each edge of the window lies from the same edge of its monitor.
+struct Gaps {
+  std::int64_t left, right, top, bottom;
+};
+
+Gaps gaps_to_monitor(const testing::FakeWipeWindow& window) {
+  const auto& monitor = *window.monitor;
+  const std::int64_t x = window.position.x;
+  const std::int64_t y = window.position.y;
+  return {x - monitor.x, monitor.x + monitor.width - (x + window.size.width), y - monitor.y,
+          monitor.y + monitor.height - (y + window.size.height)};
+}
+
+// The panel as it is shown: small, in the bottom-right corner of its monitor,
+// borderless, above other windows, on every desktop and not in the taskbar.
+void expect_panel(const testing::FakeWipeWindow& window) {
+  EXPECT_EQ(window.size, (PhysicalSize{640, 528})) << "320 × 264 points at scale 2";
+  const auto gaps = gaps_to_monitor(window);
+  EXPECT_GT(gaps.right, 0);
+  EXPECT_LT(gaps.right, std::int64_t{window.size.width}) << "near the right edge";
+  EXPECT_GT(gaps.bottom, 0);
+  EXPECT_LT(gaps.bottom, std::int64_t{window.size.height}) << "near the bottom edge";
+  EXPECT_FALSE(window.decorated);
+  EXPECT_FALSE(window.resizable);
+  EXPECT_TRUE(window.on_top);
+  EXPECT_EQ(window.native_behavior, kOnAllDesktopsBit | kSkipTaskbarBit | kSkipPagerBit);
+  EXPECT_TRUE(window.focused);
+}
+
+// A normal window again: framed, resizable, at the normal level's minimum,
+// not kept above others, on one desktop and in the taskbar.
+void expect_normal(const testing::FakeWipeWindow& window) {
+  EXPECT_TRUE(window.decorated);
+  EXPECT_TRUE(window.resizable);
+  EXPECT_FALSE(window.on_top);
+  EXPECT_EQ(window.native_behavior, 0u);
+  EXPECT_EQ(window.min_size, (LogicalSize{640, 480}));
+  EXPECT_TRUE(window.focused);
+}
+
+TEST_F(WipeCommandsTest, EnteringMakesThePanelAndRaisesItAfterReturning) {
   ASSERT_TRUE(call("set_wipe_mode", true).ok);
-  EXPECT_EQ(take_requests(), (Requests{"inner_size", "outer_position", "set_listed false", "set_resizable false",
-                                       "set_decorated false", "set_min_size 240x200", "set_inner_size logical 320x264",
-                                       "set_always_on_top true", "set_on_all_desktops true", "require_native_window",
-                                       "current_monitor", "set_outer_position 3152x1440", "focus"}));
-  EXPECT_EQ(saved->take(), (WindowGeometry{1920, 1200, 100, 80}));
+  expect_panel(window);
+  EXPECT_EQ(window.native_level, kNormalLevel) << "raised only after the command returned";
 
   ::testing::internal::CaptureStderr();
   run_queued();
-  EXPECT_EQ(take_requests(), (Requests{"set_level 1000"}));
+  EXPECT_EQ(window.native_level, kWipeLevel);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "[wipe] overlay enabled=true level=1000 behavior=WindowBehavior(7)\n");
 }
 
-TEST_F(WipeCommandsTest, LeavingRestoresTheExactSavedGeometryAndLowersTheWindow) {
+TEST_F(WipeCommandsTest, LeavingPutsTheWindowBackWhereTheUserHadItAndLowersIt) {
   ASSERT_TRUE(call("set_wipe_mode", true).ok);
   run_queued();
-  window.size = {640, 528};
-  take_requests();
+  window.position = {2000, 1000};  // the user dragged the panel
+  window.focused = false;
 
   ASSERT_TRUE(call("set_wipe_mode", false).ok);
-  EXPECT_EQ(take_requests(),
-            (Requests{"set_listed true", "require_native_window", "set_always_on_top false",
-                      "set_on_all_desktops false", "set_resizable true", "set_decorated true", "set_min_size 640x480",
-                      "set_inner_size physical 1920x1200", "set_outer_position 100x80", "focus"}));
+  expect_normal(window);
+  EXPECT_EQ(window.size, kUserSize);
+  EXPECT_EQ(window.position, kUserPlace);
   EXPECT_FALSE(saved->take().has_value());
   ::testing::internal::CaptureStderr();
   run_queued();
@@ -80,9 +127,11 @@ TEST_F(WipeCommandsTest, LeavingRestoresTheExactSavedGeometryAndLowersTheWindow)
 
 TEST_F(WipeCommandsTest, LeavingWithNothingSavedCentresTheStartUpSize) {
   ASSERT_TRUE(call("set_wipe_mode", false).ok);
-  const auto requests = take_requests();
-  EXPECT_EQ(Requests(requests.end() - 3, requests.end()),
-            (Requests{"set_inner_size logical 960x600", "center 960x600", "focus"}));
+  expect_normal(window);
+  EXPECT_EQ(window.size, (PhysicalSize{1920, 1200})) << "960 × 600 points at scale 2";
+  const auto gaps = gaps_to_monitor(window);
+  EXPECT_EQ(gaps.left, gaps.right);
+  EXPECT_EQ(gaps.top, gaps.bottom);
 }
 
 TEST_F(WipeCommandsTest, ASecondLeaveChangesNothing) {
@@ -95,15 +144,17 @@ TEST_F(WipeCommandsTest, ASecondLeaveChangesNothing) {
   ASSERT_TRUE(call("set_wipe_mode", false).ok);
   EXPECT_EQ(take_requests(), Requests{});
   EXPECT_TRUE(queued.empty());
-  EXPECT_EQ(window.position, (PhysicalPoint{100, 80}));
-  EXPECT_EQ(window.size, (PhysicalSize{1920, 1200}));
+  EXPECT_EQ(window.position, kUserPlace);
+  EXPECT_EQ(window.size, kUserSize);
 }
 
-TEST_F(WipeCommandsTest, EnteringTwiceKeepsThePanelGeometryAsTheSavedOne) {
+TEST_F(WipeCommandsTest, EnteringTwiceStillLeavesToTheUsersWindow) {
   ASSERT_TRUE(call("set_wipe_mode", true).ok);
-  window.size = {640, 528};
   ASSERT_TRUE(call("set_wipe_mode", true).ok);
-  EXPECT_EQ(saved->take(), (WindowGeometry{640, 528, 3152, 1440}));
+  expect_panel(window);
+  ASSERT_TRUE(call("set_wipe_mode", false).ok);
+  EXPECT_EQ(window.size, kUserSize);
+  EXPECT_EQ(window.position, kUserPlace);
 }
 
 TEST_F(WipeCommandsTest, AFailedRequestEndsTheCommandKeepingWhatWasDone) {
@@ -111,9 +162,14 @@ TEST_F(WipeCommandsTest, AFailedRequestEndsTheCommandKeepingWhatWasDone) {
   const auto outcome = call("set_wipe_mode", true);
   EXPECT_FALSE(outcome.ok);
   EXPECT_EQ(outcome.error, "set_decorated failed");
-  EXPECT_EQ(take_requests().back(), "set_resizable false");
-  EXPECT_TRUE(saved->take().has_value());
+  EXPECT_TRUE(window.decorated);
+  EXPECT_EQ(window.size, kUserSize) << "stopped before the resize";
   EXPECT_TRUE(queued.empty());
+  // The geometry saved before the failure still takes the window home.
+  window.fail_on.clear();
+  ASSERT_TRUE(call("set_wipe_mode", false).ok);
+  EXPECT_EQ(window.position, kUserPlace);
+  run_queued();
 
   window.fail_on = "require_native_window";
   EXPECT_EQ(call("set_wipe_menu_mode", true).error, "require_native_window failed");
@@ -130,6 +186,7 @@ TEST_F(WipeCommandsTest, APoisonedLockFailsBothDirectionsBeforeAnyRequest) {
     const auto outcome = call("set_wipe_mode", enabled);
     EXPECT_EQ(outcome.error, "poisoned lock: another task failed inside");
   }
+  // Only the geometry was read; nothing about the window changed.
   EXPECT_EQ(take_requests(), (Requests{"inner_size", "outer_position"}));
   EXPECT_TRUE(queued.empty());
 }
@@ -137,7 +194,7 @@ TEST_F(WipeCommandsTest, APoisonedLockFailsBothDirectionsBeforeAnyRequest) {
 TEST_F(WipeCommandsTest, WithoutAMonitorThePanelKeepsItsPlace) {
   window.monitor.reset();
   ASSERT_TRUE(call("set_wipe_mode", true).ok);
-  EXPECT_EQ(window.position, (PhysicalPoint{100, 80}));
+  EXPECT_EQ(window.position, kUserPlace);
 }
 
 TEST_F(WipeCommandsTest, TheMenuLowersThePanelAndRaisesItOnlyWhileStillInWipeMode) {
