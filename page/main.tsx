@@ -1,6 +1,6 @@
 import { installBridge } from "./bridge/install";
 import { installDragRegions } from "./bridge/drag-region";
-import { boot } from "./config/boot";
+import { boot } from "./frame/boot";
 import { exposeConversationToAutomation } from "./conversation/automation-hook";
 import { exposeSpeechToAutomation } from "./speech/automation-hook";
 import { exposeVoiceToAutomation } from "./voice/automation-hook";

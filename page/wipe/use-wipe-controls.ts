@@ -1,5 +1,4 @@
 import { useEffect } from "react";
-import { useViewStore } from "../frame/view-store";
 import { muteToggleLabel } from "../settings/mute-labels";
 import { useSettingsStore } from "../settings/settings-store";
 import { isWipeRequested, setWipe } from "./wipe-state";
@@ -19,8 +18,8 @@ export function useEscapeLeavesWipe(): void {
 
 // A right-click opens the wipe menu, except inside a text area, which keeps
 // its own menu. The mute label is read when the menu opens, so it always
-// matches the header's.
-export function useWipeMenuOnRightClick(): void {
+// matches the header's. "Settings" calls `showSettings` and leaves the panel.
+export function useWipeMenuOnRightClick(showSettings: () => void): void {
   useEffect(() => {
     const onContextMenu = (event: MouseEvent) => {
       if (event.target instanceof Element && event.target.closest("textarea")) return;
@@ -29,7 +28,7 @@ export function useWipeMenuOnRightClick(): void {
         ?.popupWipeMenu({
           onExitWipe: () => void setWipe(false),
           onOpenSettings: () => {
-            useViewStore.getState().go("settings");
+            showSettings();
             void setWipe(false);
           },
           muteLabel: muteToggleLabel(useSettingsStore.getState().isMuted),
@@ -40,5 +39,5 @@ export function useWipeMenuOnRightClick(): void {
     };
     document.addEventListener("contextmenu", onContextMenu);
     return () => document.removeEventListener("contextmenu", onContextMenu);
-  }, []);
+  }, [showSettings]);
 }

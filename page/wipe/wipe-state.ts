@@ -45,3 +45,5 @@ export const setWipe = (enabled: boolean) => useWipeState.getState().setWipe(ena
 
 /** The mode last asked of the window: true from the moment entering the panel is asked, before the window answers. */
 export const isWipeRequested = (): boolean => pending?.enabled ?? useWipeState.getState().isWipe;
+
+export const selectIsWipe = (state: WipeState) => state.isWipe;
