@@ -1,4 +1,5 @@
 import type { SupabaseClient } from "@supabase/supabase-js";
+import { appBridge } from "../bridge/host-client";
 import { getRendererConfig } from "../config/config-holder";
 
 // What the page can ask of the auth service.
@@ -18,7 +19,7 @@ function callbackTarget(): string {
 }
 
 function hostBridge() {
-  const bridge = window.neloChat;
+  const bridge = appBridge();
   if (!bridge) throw new Error("The desktop host is not available.");
   return bridge;
 }

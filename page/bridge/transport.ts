@@ -1,4 +1,4 @@
-// The page's only way to the host. The host's message handler is visible only
+// The wire to the host, under the typed client (host-client.ts). The host's message handler is visible only
 // to a relay script that the host runs beside the page's top document; the
 // page asks it by DOM events and each call settles once, with the result or
 // a rejection that is a plain string.
@@ -66,7 +66,7 @@ export function invoke<T = unknown>(cmd: string, args: Record<string, unknown> =
   });
 }
 
-type EventHandler = (payload: unknown) => void;
+export type EventHandler = (payload: unknown) => void;
 const eventHandlers = new Map<number, EventHandler>();
 
 window.__velkaShell ??= {
@@ -75,12 +75,11 @@ window.__velkaShell ??= {
   },
 };
 
-// Subscribes to a host event (any target); resolves with the unsubscribe function.
-export async function listen(event: string, handler: EventHandler): Promise<() => Promise<void>> {
-  const id = await invoke<number>("shell:event.listen", { event, target: "any" });
+/** Routes the host's deliveries for subscription `id` to `handler`. */
+export function setEventHandler(id: number, handler: EventHandler): void {
   eventHandlers.set(id, handler);
-  return async () => {
-    eventHandlers.delete(id);
-    await invoke("shell:event.unlisten", { event, id });
-  };
+}
+
+export function forgetEventHandler(id: number): void {
+  eventHandlers.delete(id);
 }

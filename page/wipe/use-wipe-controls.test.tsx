@@ -1,6 +1,6 @@
 import { cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { WindowBridge } from "../bridge/install";
+import type { WindowBridge } from "../bridge/host-client";
 import type { WipeMenuOptions } from "../bridge/wipe-menu";
 import { useSettingsStore } from "../settings/settings-store";
 import { useEscapeLeavesWipe, useWipeMenuOnRightClick } from "./use-wipe-controls";

@@ -1,4 +1,5 @@
 import { useEffect } from "react";
+import { windowBridge } from "../bridge/host-client";
 import { muteToggleLabel } from "../settings/mute-labels";
 import { useSettingsStore } from "../settings/settings-store";
 import { isWipeRequested, setWipe } from "./wipe-state";
@@ -24,7 +25,7 @@ export function useWipeMenuOnRightClick(showSettings: () => void): void {
     const onContextMenu = (event: MouseEvent) => {
       if (event.target instanceof Element && event.target.closest("textarea")) return;
       event.preventDefault();
-      window.neloChatWindow
+      windowBridge()
         ?.popupWipeMenu({
           onExitWipe: () => void setWipe(false),
           onOpenSettings: () => {
@@ -33,7 +34,7 @@ export function useWipeMenuOnRightClick(showSettings: () => void): void {
           },
           muteLabel: muteToggleLabel(useSettingsStore.getState().isMuted),
           onToggleMute: () => useSettingsStore.getState().toggleMuted(),
-          onQuit: () => void window.neloChatWindow?.quit(),
+          onQuit: () => void windowBridge()?.quit(),
         })
         .catch((error: unknown) => console.warn("[wipe] menu failed", error));
     };

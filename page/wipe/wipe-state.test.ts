@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { WindowBridge } from "../bridge/install";
+import type { WindowBridge } from "../bridge/host-client";
 import { useWipeState } from "./wipe-state";
 
 function windowBridge(setWipeMode: WindowBridge["setWipeMode"]): WindowBridge {
