@@ -54,6 +54,7 @@ export function invoke<T = unknown>(cmd: string, args: Record<string, unknown> =
     try {
       request = JSON.stringify({ id, cmd, args });
     } catch (error) {
+      // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors -- calls reject with plain text, as the host does
       reject(rejectionText(error));
       return;
     }
@@ -61,6 +62,7 @@ export function invoke<T = unknown>(cmd: string, args: Record<string, unknown> =
     const call = new CustomEvent(CALL_EVENT, { detail: request, cancelable: true });
     if (document.dispatchEvent(call)) {
       pending.delete(id);
+      // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors -- calls reject with plain text, as the host does
       reject("the native host is not available");
     }
   });

@@ -107,8 +107,8 @@ describe("manual send", () => {
   });
 
   it.each([
-    ["no frame came back", (s: ReturnType<typeof setup>) => s.captures[0].resolve([]), NO_FRAMES_TEXT],
-    ["capture failed", (s: ReturnType<typeof setup>) => s.captures[0].reject(new Error("capture refused")), "capture refused"],
+    ["no frame came back", async (s: ReturnType<typeof setup>) => s.captures[0].resolve([]), NO_FRAMES_TEXT],
+    ["capture failed", async (s: ReturnType<typeof setup>) => s.captures[0].reject(new Error("capture refused")), "capture refused"],
     [
       "the backend failed",
       async (s: ReturnType<typeof setup>) => {

@@ -23,6 +23,7 @@ vi.mock("../avatar/AvatarView", () => ({ AvatarView: () => <div role="img" aria-
 const settingsFailure = vi.hoisted(() => ({ thrown: undefined as unknown }));
 vi.mock("../settings/SettingsScreen", () => ({
   SettingsScreen: () => {
+    // eslint-disable-next-line @typescript-eslint/only-throw-error -- a thrown non-error is one of the cases
     if (settingsFailure.thrown !== undefined) throw settingsFailure.thrown;
     return <p>settings screen</p>;
   },

@@ -39,9 +39,9 @@ afterEach(() => {
 });
 
 const card = (title: string) => within(screen.getByRole("region", { name: title }));
-const radios = () => screen.getAllByRole("radio") as HTMLInputElement[];
+const radios = () => screen.getAllByRole<HTMLInputElement>("radio");
 const checkedCharacter = () => radios().find((radio) => radio.checked)?.value;
-const proactiveBox = () => card("自発発話").getByRole("checkbox") as HTMLInputElement;
+const proactiveBox = () => card("自発発話").getByRole<HTMLInputElement>("checkbox");
 
 describe("settings screen", () => {
   it("shows the four cards with their texts and the characters in roster order", () => {

@@ -10,7 +10,7 @@ interface PendingStart {
   signal?: AbortSignal;
   stop: ReturnType<typeof vi.fn<StopCapture>>;
   open(): Promise<void>;
-  fail(error: unknown): Promise<void>;
+  fail(error: Error): Promise<void>;
 }
 
 let starts: PendingStart[];

@@ -1,5 +1,5 @@
 import { cleanup, fireEvent, render, screen } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from "vitest";
 import type { WindowBridge } from "../bridge/host-client";
 import type { WipeMenuOptions } from "../bridge/wipe-menu";
 import { useSettingsStore } from "../settings/settings-store";
@@ -19,7 +19,7 @@ function Panel() {
   );
 }
 
-let bridge: { [K in keyof WindowBridge]: ReturnType<typeof vi.fn> };
+let bridge: { [K in keyof WindowBridge]: Mock<WindowBridge[K]> };
 beforeEach(() => {
   bridge = { setWipeMode: vi.fn(async () => {}), setWipeMenuMode: vi.fn(), quit: vi.fn(async () => {}), popupWipeMenu: vi.fn(async () => {}) };
   window.neloChatWindow = bridge as unknown as WindowBridge;
