@@ -1,11 +1,12 @@
-import { installBridge } from "./bridge/install";
+import { builtRendererConfig } from "./bridge/build-values";
+import { installBridges } from "./bridge/host-client";
 import { installDragRegions } from "./bridge/drag-region";
-import { boot } from "./config/boot";
+import { boot } from "./frame/boot";
 import { exposeConversationToAutomation } from "./conversation/automation-hook";
 import { exposeSpeechToAutomation } from "./speech/automation-hook";
 import { exposeVoiceToAutomation } from "./voice/automation-hook";
 
-installBridge();
+installBridges(builtRendererConfig());
 installDragRegions();
 exposeSpeechToAutomation();
 exposeConversationToAutomation();

@@ -57,7 +57,7 @@ beforeAll(() => {
 });
 
 afterAll(() => {
-  getAuthClient().auth.stopAutoRefresh();
+  void getAuthClient().auth.stopAutoRefresh();
   vi.unstubAllGlobals();
 });
 

@@ -1,11 +1,11 @@
 import { useEffect, type ReactNode } from "react";
 import { startAuthSession } from "./auth-session";
-import { useAuthStore } from "./auth-store";
+import { selectIsStarted, useAuthStore } from "./auth-store";
 
 // Keeps the auth session running while mounted; its children render once the
 // auth store follows the client, so useAuth inside them always has a state.
 export function AuthProvider({ children }: { children: ReactNode }) {
-  const isStarted = useAuthStore((state) => state.isStarted);
+  const isStarted = useAuthStore(selectIsStarted);
   useEffect(() => startAuthSession(), []);
   return isStarted ? children : null;
 }

@@ -87,6 +87,7 @@ describe("login screen", () => {
     ["Google", "signInWithGoogle", ["Googleでログイン"], new Error("認証URLを取得できませんでした。"), "認証URLを取得できませんでした。"],
     ["Google", "signInWithGoogle", ["Googleでログイン"], {}, "ログインに失敗しました。"],
   ])("shows a %s failure (%#) and keeps mode and values", async (_case, operation, presses, failure, shown) => {
+    // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors -- failures that are not errors are among the cases
     showLogin({ [operation]: () => Promise.reject(failure) });
     await fillIn();
     for (const name of presses) await userEvent.click(button(name));

@@ -27,7 +27,7 @@ describe("auth client", () => {
     const first = createAuthClient(config);
     expect(createAuthClient({ ...config, supabaseUrl: "https://other.example.test" })).toBe(first);
     expect(getAuthClient()).toBe(first);
-    first.auth.stopAutoRefresh();
+    void first.auth.stopAutoRefresh();
   });
 
   it("keeps the session in the web view's storage when the page runs outside the host", async () => {
@@ -37,7 +37,7 @@ describe("auth client", () => {
     const client = createAuthClient(config);
     await client.auth.signInWithPassword({ email: "demo@example.test", password: "velka-demo" });
     expect(Object.keys(localStorage)).toEqual(["sb-auth-auth-token"]);
-    client.auth.stopAutoRefresh();
+    void client.auth.stopAutoRefresh();
   });
 
   it.each([

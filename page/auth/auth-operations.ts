@@ -1,11 +1,15 @@
 import type { SupabaseClient } from "@supabase/supabase-js";
+import { appBridge } from "../bridge/host-client";
 import { getRendererConfig } from "../config/config-holder";
-import type { AuthContextValue } from "./auth-context";
 
-export type AuthOperations = Pick<
-  AuthContextValue,
-  "getToken" | "signInWithEmail" | "signUpWithEmail" | "signInWithGoogle" | "signOut"
->;
+// What the page can ask of the auth service.
+export interface AuthOperations {
+  getToken(): Promise<string | null>;
+  signInWithEmail(email: string, password: string): Promise<void>;
+  signUpWithEmail(email: string, password: string): Promise<{ needsEmailConfirmation: boolean }>;
+  signInWithGoogle(): Promise<void>;
+  signOut(): Promise<void>;
+}
 
 export const NO_AUTH_URL = "認証URLを取得できませんでした。";
 
@@ -15,7 +19,7 @@ function callbackTarget(): string {
 }
 
 function hostBridge() {
-  const bridge = window.neloChat;
+  const bridge = appBridge();
   if (!bridge) throw new Error("The desktop host is not available.");
   return bridge;
 }

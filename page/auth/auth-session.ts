@@ -1,4 +1,5 @@
 import type { Session } from "@supabase/supabase-js";
+import { appBridge } from "../bridge/host-client";
 import { completeSignInFromCallback } from "./auth-callback";
 import { getAuthClient } from "./auth-client";
 import { sessionState, stoppedAuthState, useAuthStore, type AuthStoreState } from "./auth-store";
@@ -29,7 +30,7 @@ export function startAuthSession(): () => void {
 
   const { subscription } = auth.onAuthStateChange((_event, session) => take(session)).data;
 
-  const stopCallbacks = window.neloChat?.onAuthCallback((url) => {
+  const stopCallbacks = appBridge()?.onAuthCallback((url) => {
     completeSignInFromCallback(auth, url).then(
       () => update({ callbackError: null }),
       (failure: unknown) => update({ callbackError: failureText(failure, LOGIN_FAILED) }),

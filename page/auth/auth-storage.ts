@@ -1,4 +1,5 @@
 import type { SupportedStorage } from "@supabase/supabase-js";
+import { authStorageBridge } from "../bridge/host-client";
 
 // The client's own key for a service: "sb-" + the first label of its host name.
 export function sessionStorageKey(supabaseUrl: string): string {
@@ -12,7 +13,7 @@ export function verifierStorageKey(sessionKey: string): string {
 // The desktop host's encrypted store when the page runs inside it, the web
 // view's local storage otherwise.
 function backingStore() {
-  return window.neloChatAuthStorage ?? window.localStorage;
+  return authStorageBridge() ?? window.localStorage;
 }
 
 // Only the session and the pending verifier go to the store. The client also

@@ -1,12 +1,15 @@
-import type { Session } from "@supabase/supabase-js";
+import type { Session, User } from "@supabase/supabase-js";
 import { create } from "zustand";
-import type { AuthContextValue } from "./auth-context";
 import { getAuthClient } from "./auth-client";
-import { createAuthOperations } from "./auth-operations";
+import { createAuthOperations, type AuthOperations } from "./auth-operations";
 
-export interface AuthStoreState extends AuthContextValue {
+export interface AuthStoreState extends AuthOperations {
   // True while an AuthProvider keeps the session running.
   isStarted: boolean;
+  isLoaded: boolean;
+  isSignedIn: boolean;
+  user: User | null;
+  callbackError: string | null;
 }
 
 type SessionState = Pick<AuthStoreState, "isStarted" | "isLoaded" | "isSignedIn" | "user" | "callbackError">;
@@ -33,3 +36,5 @@ export const useAuthStore = create<AuthStoreState>()((set) => ({
     () => set({ callbackError: null }),
   ),
 }));
+
+export const selectIsStarted = (state: AuthStoreState) => state.isStarted;

@@ -1,16 +1,16 @@
 import { useEffect, useRef } from "react";
 import { getCharacterProfile } from "../characters/roster";
-import { useSettingsStore } from "../settings/settings-store";
-import { useAvatarState } from "./avatar-state";
+import { selectCharacterType, selectIsLoaded, useSettingsStore } from "../settings/settings-store";
+import { selectAvatarError, useAvatarState } from "./avatar-state";
 import { avatarStage, requestAvatarModel } from "./page-stage";
 
 // The avatar of the chosen character. The canvas is shared: it moves into
 // whichever view mounted last, and the model keeps running.
 export function AvatarView({ scaleMultiplier = 1 }: { scaleMultiplier?: number }) {
   const container = useRef<HTMLDivElement>(null);
-  const characterType = useSettingsStore((state) => state.characterType);
-  const isLoaded = useSettingsStore((state) => state.isLoaded);
-  const error = useAvatarState((state) => state.error);
+  const characterType = useSettingsStore(selectCharacterType);
+  const isLoaded = useSettingsStore(selectIsLoaded);
+  const error = useAvatarState(selectAvatarError);
 
   useEffect(() => {
     const element = container.current!;

@@ -8,3 +8,5 @@ export interface AvatarState {
 export const useAvatarState = create<AvatarState>()(() => ({ error: "" }));
 
 export const setAvatarError = (error: string) => useAvatarState.setState({ error });
+
+export const selectAvatarError = (state: AvatarState) => state.error;

@@ -7,9 +7,14 @@ import { Live2DModel, MotionPreloadStrategy, type Cubism4InternalModel } from "p
 import type { AvatarLayout } from "./avatar-layout";
 import type { AvatarModel, AvatarRenderer, DisplayLayer, RendererOptions } from "./display-layer";
 
-// The page's content policy refuses `new Function`, which PixiJS uses to
-// upload shader uniforms; this swaps in uploads that need no eval. It must run
-// before the first renderer is made.
+// PixiJS 6 builds the function that uploads a shader's uniforms with
+// `new Function` (ShaderSystem's uniform sync); the page's content policy
+// (src/core/content_policy.cpp) allows only 'wasm-unsafe-eval', so the first
+// render would throw "Current environment does not allow unsafe-eval".
+// @pixi/unsafe-eval swaps in uploads that need no eval; it must run before the
+// first renderer is made. It can go once the pinned PixiJS no longer generates
+// code at run time: without this call the avatar then still draws in the
+// packaged app (the end-to-end avatar checks) with no eval error logged.
 installShaderSyncWithoutEval({ ShaderSystem });
 Live2DModel.registerTicker(Ticker);
 

@@ -1,19 +1,13 @@
 import { isAuthCallbackUrl } from "./auth-url";
-import { listen } from "./transport";
-
-export const DEEP_LINK_EVENT = "deep-link://new-url";
 
 type Unsubscribe = () => void | Promise<void>;
 type Subscribe = (handler: (urls: unknown) => void) => Promise<Unsubscribe>;
 
-export function listenDeepLinks(handler: (urls: unknown) => void): Promise<Unsubscribe> {
-  return listen(DEEP_LINK_EVENT, handler);
-}
-
-// Calls `callback` with each sign-in callback URL delivered after this call.
+// Calls `callback` with each sign-in callback URL that `subscribe`, the
+// deep-link subscription, delivers after this call.
 // The returned function stops delivery at once, even before the
 // subscription has completed.
-export function onAuthCallback(callback: (url: string) => void, subscribe: Subscribe = listenDeepLinks): () => void {
+export function onAuthCallback(callback: (url: string) => void, subscribe: Subscribe): () => void {
   let active = true;
   let unsubscribe: Unsubscribe | null = null;
 

@@ -1,4 +1,4 @@
-import { invoke } from "./transport";
+import { callHost } from "./host-client";
 
 // Elements carrying this attribute move the window when pressed.
 export const DRAG_REGION_ATTRIBUTE = "data-velka-drag-region";
@@ -8,6 +8,6 @@ export function installDragRegions(): void {
     if (event.button !== 0 || !(event.target instanceof Element)) return;
     if (!event.target.closest(`[${DRAG_REGION_ATTRIBUTE}]`)) return;
     event.preventDefault();
-    invoke("shell:window.start_drag").catch((error) => console.warn("[wipe] window drag failed", error));
+    callHost("startWindowDrag", {}).catch((error) => console.warn("[wipe] window drag failed", error));
   });
 }

@@ -1,4 +1,4 @@
-// The page's only way to the host. The host's message handler is visible only
+// The wire to the host, under the typed client (host-client.ts). The host's message handler is visible only
 // to a relay script that the host runs beside the page's top document; the
 // page asks it by DOM events and each call settles once, with the result or
 // a rejection that is a plain string.
@@ -54,6 +54,7 @@ export function invoke<T = unknown>(cmd: string, args: Record<string, unknown> =
     try {
       request = JSON.stringify({ id, cmd, args });
     } catch (error) {
+      // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors -- calls reject with plain text, as the host does
       reject(rejectionText(error));
       return;
     }
@@ -61,12 +62,13 @@ export function invoke<T = unknown>(cmd: string, args: Record<string, unknown> =
     const call = new CustomEvent(CALL_EVENT, { detail: request, cancelable: true });
     if (document.dispatchEvent(call)) {
       pending.delete(id);
+      // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors -- calls reject with plain text, as the host does
       reject("the native host is not available");
     }
   });
 }
 
-type EventHandler = (payload: unknown) => void;
+export type EventHandler = (payload: unknown) => void;
 const eventHandlers = new Map<number, EventHandler>();
 
 window.__velkaShell ??= {
@@ -75,12 +77,11 @@ window.__velkaShell ??= {
   },
 };
 
-// Subscribes to a host event (any target); resolves with the unsubscribe function.
-export async function listen(event: string, handler: EventHandler): Promise<() => Promise<void>> {
-  const id = await invoke<number>("shell:event.listen", { event, target: "any" });
+/** Routes the host's deliveries for subscription `id` to `handler`. */
+export function setEventHandler(id: number, handler: EventHandler): void {
   eventHandlers.set(id, handler);
-  return async () => {
-    eventHandlers.delete(id);
-    await invoke("shell:event.unlisten", { event, id });
-  };
+}
+
+export function forgetEventHandler(id: number): void {
+  eventHandlers.delete(id);
 }

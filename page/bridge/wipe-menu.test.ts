@@ -44,6 +44,7 @@ describe("popupWipeMenu", () => {
   });
 
   it("raises the panel again when the popup fails", async () => {
+    // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors -- host calls reject with plain text
     const { host: h, calls } = host(() => Promise.reject("no pointer"));
     await expect(popupWipeMenu(options(), h)).rejects.toBe("no pointer");
     expect(calls).toEqual(["mode:true", "popup", "mode:false"]);
@@ -51,6 +52,7 @@ describe("popupWipeMenu", () => {
 
   it("skips the popup when lowering fails", async () => {
     const { host: h, calls } = host(async () => null, async (enabled) => {
+      // eslint-disable-next-line @typescript-eslint/only-throw-error -- host calls reject with plain text
       if (enabled) throw "lowering failed";
       return null;
     });

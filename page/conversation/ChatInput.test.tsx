@@ -7,7 +7,7 @@ import { CompactChatInput } from "./CompactChatInput";
 const send = vi.hoisted(() => vi.fn());
 vi.mock("./conversation", () => ({ manualSend: { send, retry: vi.fn() } }));
 
-const input = () => screen.getByRole("textbox") as HTMLTextAreaElement;
+const input = () => screen.getByRole<HTMLTextAreaElement>("textbox");
 const sendButton = () => screen.getByRole("button", { name: "送信" });
 
 afterEach(cleanup);
@@ -56,7 +56,9 @@ describe("chat input", () => {
       fireEvent.keyDown(input(), { key: "Enter", keyCode: 13 });
       expect(send).not.toHaveBeenCalled();
 
-      act(() => vi.advanceTimersByTime(0));
+      act(() => {
+      vi.advanceTimersByTime(0);
+    });
       fireEvent.keyDown(input(), { key: "Enter", keyCode: 13 });
       expect(send).toHaveBeenCalledWith("日本語");
     } finally {

@@ -1,11 +1,11 @@
 import { useEffect, useRef } from "react";
-import { useConversationStore } from "./conversation-store";
+import { selectIsSending, selectMessages, useConversationStore } from "./conversation-store";
 import { MessageBubble } from "./MessageBubble";
 import { ThinkingIndicator } from "./ThinkingIndicator";
 
 export function MessageList() {
-  const messages = useConversationStore((state) => state.messages);
-  const isSending = useConversationStore((state) => state.sendStatus === "sending");
+  const messages = useConversationStore(selectMessages);
+  const isSending = useConversationStore(selectIsSending);
   const end = useRef<HTMLDivElement>(null);
   // The newest message, not the count: at the cap a new message leaves the count as it was.
   const newestId = messages.at(-1)?.id;

@@ -39,3 +39,9 @@ export const useConversationStore = create<ConversationState>()((set) => ({
 export function newMessage(role: MessageRole, kind: MessageKind, text: string): MessageRecord {
   return { id: crypto.randomUUID(), role, kind, text, createdAt: Date.now() };
 }
+
+export const selectMessages = (state: ConversationState) => state.messages;
+export const selectSendStatus = (state: ConversationState) => state.sendStatus;
+export const selectIsSending = (state: ConversationState) => state.sendStatus === "sending";
+/** The companion's latest message, if any. */
+export const selectLatestReply = (state: ConversationState) => state.messages.findLast((message) => message.role === "assistant");

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Reply, ReplyAudio } from "../api";
-import { AbortSlot } from "../api/abort-slot";
 import type { Frame } from "../bridge/capture";
+import { AbortSlot } from "../turn-taking/abort-slot";
 import { useConversationStore } from "./conversation-store";
 import { createManualSend, NO_FRAMES_TEXT } from "./manual-send";
 
@@ -29,6 +29,7 @@ function setup() {
   let speech = true;
   const deps = {
     slot,
+    getToken: async () => "token",
     conversation: () => useConversationStore.getState(),
     captureFrames: vi.fn(() => {
       const capture = deferred<Frame[]>();
@@ -42,12 +43,10 @@ function setup() {
     }),
     wantsSpeech: () => speech,
     speakReply: (played: ReplyAudio) => void spoken.push(played),
-    stopSpeech: vi.fn(),
-    abortProactiveRequest: vi.fn(),
+    userSends: vi.fn(),
     startTimingLog: () => ({ step: vi.fn(), total: vi.fn() }),
   };
   const chat = createManualSend(deps);
-  chat.setTokenGetter(async () => "token");
   const state = () => useConversationStore.getState();
   const lines = () => state().messages.map((message) => `${message.role}:${message.kind}:${message.text}`);
   return { chat, deps, slot, captures, requests, spoken, state, lines, muted: () => (speech = false) };
@@ -64,8 +63,7 @@ describe("manual send", () => {
   it("sends the text with a fresh frame, shows the reply and speaks its audio", async () => {
     const { chat, deps, captures, requests, spoken, state, lines } = setup();
     chat.send("こんにちは");
-    expect(deps.stopSpeech).toHaveBeenCalledOnce();
-    expect(deps.abortProactiveRequest).toHaveBeenCalledOnce();
+    expect(deps.userSends).toHaveBeenCalledOnce();
     expect(state().sendStatus).toBe("sending");
     expect(lines()).toEqual(["user:manual:こんにちは"]);
 
@@ -109,8 +107,8 @@ describe("manual send", () => {
   });
 
   it.each([
-    ["no frame came back", (s: ReturnType<typeof setup>) => s.captures[0].resolve([]), NO_FRAMES_TEXT],
-    ["capture failed", (s: ReturnType<typeof setup>) => s.captures[0].reject(new Error("capture refused")), "capture refused"],
+    ["no frame came back", async (s: ReturnType<typeof setup>) => s.captures[0].resolve([]), NO_FRAMES_TEXT],
+    ["capture failed", async (s: ReturnType<typeof setup>) => s.captures[0].reject(new Error("capture refused")), "capture refused"],
     [
       "the backend failed",
       async (s: ReturnType<typeof setup>) => {
@@ -191,14 +189,5 @@ describe("manual send", () => {
     expect(state().sendStatus).toBe("idle");
     expect(lines()).toEqual(["user:manual:hi"]);
     expect(errors).not.toHaveBeenCalled();
-  });
-
-  it("does nothing at all before a token getter is registered", () => {
-    const s = setup();
-    const chat = createManualSend(s.deps);
-    chat.send("hi");
-    expect(s.lines()).toEqual([]);
-    expect(s.deps.stopSpeech).not.toHaveBeenCalled();
-    expect(s.state().sendStatus).toBe("idle");
   });
 });

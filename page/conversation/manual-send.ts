@@ -1,7 +1,7 @@
 import type { Reply, ReplyAudio, TokenGetter } from "../api";
-import type { AbortSlot } from "../api/abort-slot";
 import type { TimingLog } from "../api/timing-log";
 import type { Frame } from "../bridge/capture";
+import type { AbortSlot } from "../turn-taking/abort-slot";
 import { newMessage, type ConversationState } from "./conversation-store";
 import { deliverReply } from "./deliver-reply";
 
@@ -9,33 +9,33 @@ export const NO_FRAMES_TEXT = "画面キャプチャが取得できません。m
 
 export interface ManualSendDeps {
   slot: AbortSlot;
+  /** The signed-in user's token, read when a send starts. */
+  getToken: TokenGetter;
   conversation(): Pick<ConversationState, "append" | "setSendStatus">;
   captureFrames(): Promise<Frame[]>;
   respondManual(getToken: TokenGetter, frames: Frame[], text: string, synthesizeAudio: boolean, signal: AbortSignal): Promise<Reply>;
   /** Whether the reply should carry speech, from the settings as they are now. */
   wantsSpeech(): boolean;
   speakReply(audio: ReplyAudio): void;
-  stopSpeech(): void;
-  abortProactiveRequest(): void;
+  /** Tells the turn-taking that the user sends: the companion gives way. */
+  userSends(): void;
   startTimingLog(): TimingLog;
 }
 
 export interface ManualSend {
-  /** Sends the text with fresh frames; the caller does not wait. Does nothing until a token getter is registered. */
+  /** Sends the text with fresh frames; the caller does not wait. */
   send(text: string): void;
   /** Sends the last text again when there is one and no send is in flight. */
   retry(): void;
-  setTokenGetter(getToken: TokenGetter): void;
 }
 
 const PREFIX = "manual.";
 
 export function createManualSend(deps: ManualSendDeps): ManualSend {
   const { slot } = deps;
-  let getToken: TokenGetter | null = null;
   let lastText: string | null = null;
 
-  async function run(handle: AbortController, text: string, getToken: TokenGetter): Promise<void> {
+  async function run(handle: AbortController, text: string): Promise<void> {
     const { signal } = handle;
     const timing = deps.startTimingLog();
     const conversation = deps.conversation();
@@ -45,7 +45,7 @@ export function createManualSend(deps: ManualSendDeps): ManualSend {
       timing.step(`${PREFIX}captureFrames`);
       if (frames.length === 0) throw new Error(NO_FRAMES_TEXT);
 
-      const reply = await deps.respondManual(getToken, frames, text, deps.wantsSpeech(), signal);
+      const reply = await deps.respondManual(deps.getToken, frames, text, deps.wantsSpeech(), signal);
       if (signal.aborted) return;
       timing.step(`${PREFIX}respondManual`);
 
@@ -65,26 +65,21 @@ export function createManualSend(deps: ManualSendDeps): ManualSend {
   }
 
   function send(text: string): void {
-    if (!getToken) return;
     // Aborts the send in flight, if any.
     const handle = slot.replace();
-    deps.abortProactiveRequest();
-    deps.stopSpeech();
+    deps.userSends();
 
     lastText = text;
     const conversation = deps.conversation();
     conversation.setSendStatus("sending");
     conversation.append(newMessage("user", "manual", text));
-    void run(handle, text, getToken);
+    void run(handle, text);
   }
 
   return {
     send,
     retry() {
       if (lastText !== null && slot.isVacant()) send(lastText);
-    },
-    setTokenGetter(value) {
-      getToken = value;
     },
   };
 }

@@ -1,9 +1,9 @@
 import type { Frame } from "../bridge/capture";
-import type { CaptureOptions } from "../bridge/install";
+import { captureBridge, type CaptureOptions } from "../bridge/host-client";
 
 /** Fresh frames of the user's screen; none when the capture bridge is missing. Rejects when capture fails. */
 export async function captureScreenFrames(options?: CaptureOptions): Promise<Frame[]> {
-  return (await window.neloChatCapture?.frames(options)) ?? [];
+  return (await captureBridge()?.frames(options)) ?? [];
 }
 
 /** Audio is wanted exactly when the companion is neither muted nor at volume 0. */

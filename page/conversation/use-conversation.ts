@@ -1,13 +1,13 @@
 import { toggleVoice, useVoiceStatus } from "../voice/voice-input";
-import { useVoiceStore } from "../voice/voice-store";
+import { selectVoiceLevel, useVoiceStore } from "../voice/voice-store";
 import { manualSend } from "./conversation";
-import { useConversationStore } from "./conversation-store";
+import { selectSendStatus, useConversationStore } from "./conversation-store";
 
 /** What both text inputs use of the conversation and the voice pipeline. */
 export function useConversation() {
-  const status = useConversationStore((state) => state.sendStatus);
+  const status = useConversationStore(selectSendStatus);
   const voiceStatus = useVoiceStatus();
-  const voiceLevel = useVoiceStore((state) => state.level);
+  const voiceLevel = useVoiceStore(selectVoiceLevel);
   return {
     send: manualSend.send,
     retry: manualSend.retry,

@@ -1,69 +1,82 @@
+import type { User } from "@supabase/supabase-js";
 import { act, cleanup, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { MainFrame } from "./MainFrame";
+import type { BackendSettings } from "../api";
+import { voiceInput } from "../conversation/conversation";
+import { useConversationStore } from "../conversation/conversation-store";
+import { TICK_INTERVAL_MS } from "../proactive/proactive-scheduler";
 import { useSettingsStore } from "../settings/settings-store";
+import { authState, showAuthState } from "../testing/auth-state";
+import type { VoiceCallbacks } from "../voice/engine";
 import { useWipeState } from "../wipe/wipe-state";
+import { MainFrame } from "./MainFrame";
 import { useViewStore } from "./view-store";
 
+// The frame's outside world: the backend, the microphone, the avatar's
+// renderer, and a settings screen the tests can make fail.
+const backend = vi.hoisted(() => ({ fetchSettings: vi.fn(), respondProactive: vi.fn(), transcribe: vi.fn() }));
+vi.mock("../api", async (original) => ({ ...(await original<typeof import("../api")>()), ...backend }));
+const microphone = vi.hoisted(() => ({ startVoiceCapture: vi.fn() }));
+vi.mock("../voice/start-voice-capture", () => microphone);
+vi.mock("../avatar/AvatarView", () => ({ AvatarView: () => <div role="img" aria-label="avatar" /> }));
 const settingsFailure = vi.hoisted(() => ({ thrown: undefined as unknown }));
-const loadSettings = vi.hoisted(() => vi.fn((_getToken: unknown, _signal: AbortSignal) => Promise.resolve()));
-const getToken = vi.hoisted(() => () => Promise.resolve("token"));
-
-const auth = vi.hoisted(() => ({ isSignedIn: true }));
-vi.mock("../auth/auth-context", () => ({ useAuth: () => ({ getToken, isSignedIn: auth.isSignedIn }) }));
-const proactive = vi.hoisted(() => ({ stop: vi.fn(), startProactiveSpeech: vi.fn() }));
-vi.mock("../proactive/proactive", () => proactive);
-const voice = vi.hoisted(() => ({ setVoiceTokenProvider: vi.fn(), setVoiceInputEnabled: vi.fn() }));
-vi.mock("../settings/settings-sync", () => ({ loadSettings }));
-vi.mock("../voice/voice-input", () => voice);
-const manualSend = vi.hoisted(() => ({ send: vi.fn(), setTokenGetter: vi.fn() }));
-vi.mock("../conversation/conversation", () => ({ manualSend }));
-const welcome = vi.hoisted(() => ({ builds: 0 }));
-vi.mock("../settings/WelcomeDialog", async () => {
-  const { useState } = await import("react");
-  return {
-    WelcomeDialog: () => {
-      useState(() => welcome.builds++);
-      return null;
-    },
-  };
-});
-vi.mock("../wipe/WipeLayout", () => ({ WipeLayout: () => <p>wipe layout</p> }));
-
-vi.mock("../settings/MuteButton", () => ({ MuteButton: () => <button type="button">mute</button> }));
-vi.mock("../wipe/WipeButton", () => ({ WipeButton: () => <button type="button">wipe</button> }));
-vi.mock("../conversation/HomeScreen", () => ({ HomeScreen: () => <p>home screen</p> }));
 vi.mock("../settings/SettingsScreen", () => ({
   SettingsScreen: () => {
+    // eslint-disable-next-line @typescript-eslint/only-throw-error -- a thrown non-error is one of the cases
     if (settingsFailure.thrown !== undefined) throw settingsFailure.thrown;
     return <p>settings screen</p>;
   },
 }));
 
 const PANEL_HEADING = "画面の描画でエラーが起きました";
+const WELCOME = "Velka Chatへようこそ";
+const initialSettings = useSettingsStore.getState();
+
+function deferred<T>() {
+  let resolve!: (value: T) => void;
+  const promise = new Promise<T>((done) => (resolve = done));
+  return { promise, resolve };
+}
+
+function signIn(createdAt = "2020-01-01T00:00:00Z") {
+  showAuthState({
+    ...authState(true, true),
+    user: { email: "demo@velka.local", created_at: createdAt } as User,
+    getToken: async () => "token",
+  });
+}
+
+// Microphone starts, each with the callbacks it was given and its stop.
+let captures: { callbacks: VoiceCallbacks; stop: ReturnType<typeof vi.fn> }[];
 
 beforeEach(() => {
   useViewStore.setState({ current: "home" });
   useWipeState.setState({ isWipe: false });
+  useSettingsStore.setState({ ...initialSettings, micEnabled: false, welcomeSeen: true }, true);
+  useConversationStore.setState({ messages: [], sendStatus: "idle" });
   settingsFailure.thrown = undefined;
-  loadSettings.mockClear();
-  voice.setVoiceTokenProvider.mockClear();
-  voice.setVoiceInputEnabled.mockClear();
-  useSettingsStore.setState({ micEnabled: true });
-  auth.isSignedIn = true;
-  proactive.stop.mockReset();
-  proactive.startProactiveSpeech.mockReset().mockReturnValue(proactive.stop);
+  signIn();
+  backend.fetchSettings.mockReset().mockReturnValue(new Promise(() => {}));
+  backend.respondProactive.mockReset().mockResolvedValue({ didRespond: false });
+  backend.transcribe.mockReset();
+  captures = [];
+  microphone.startVoiceCapture.mockReset().mockImplementation(async (callbacks: VoiceCallbacks) => {
+    const stop = vi.fn();
+    captures.push({ callbacks, stop });
+    return stop;
+  });
 });
 
 afterEach(() => {
   cleanup();
+  voiceInput.setVoiceInputEnabled(false);
+  delete window.neloChatCapture;
+  vi.useRealTimers();
   vi.restoreAllMocks();
 });
 
-function silenceErrors() {
-  return vi.spyOn(console, "error").mockImplementation(() => {});
-}
+const silenceErrors = () => vi.spyOn(console, "error").mockImplementation(() => {});
 
 describe("MainFrame header", () => {
   it("shows the wordmark and, in order, mute, wipe and the two screen tabs", () => {
@@ -71,7 +84,7 @@ describe("MainFrame header", () => {
     const header = screen.getByRole("banner");
     expect(within(header).getByText("Velka Chat")).toHaveClass("wordmark");
     const controls = [...header.querySelectorAll("button")].map((b) => b.getAttribute("aria-label") ?? b.textContent);
-    expect(controls).toEqual(["mute", "wipe", "Home", "Settings"]);
+    expect(controls).toEqual(["ミュート", "ワイプモード", "Home", "Settings"]);
   });
 
   it("switches screens with tabs that carry label, tooltip and selected state", async () => {
@@ -83,63 +96,75 @@ describe("MainFrame header", () => {
     expect(settings).toHaveAttribute("title", "Settings");
     expect(home).toHaveAttribute("aria-selected", "true");
     expect(settings).toHaveAttribute("aria-selected", "false");
-    expect(screen.getByText("home screen")).toBeInTheDocument();
+    expect(screen.getByRole("textbox")).toBeInTheDocument();
 
     await userEvent.click(settings);
-    expect(useViewStore.getState().current).toBe("settings");
     expect(settings).toHaveAttribute("aria-selected", "true");
     expect(home).toHaveAttribute("aria-selected", "false");
     expect(screen.getByText("settings screen")).toBeInTheDocument();
-    expect(screen.queryByText("home screen")).toBeNull();
+    expect(screen.queryByRole("textbox")).toBeNull();
   });
 });
 
 describe("signed-in services", () => {
-  it("fetch the settings once on mount with the token getter, and abort the fetch when the main frame goes away", () => {
-    const { unmount, rerender } = render(<MainFrame />);
+  const backendSettings: BackendSettings = { proactiveEnabled: false, characterType: "mao" };
+
+  it("take the user's settings from the backend once while the frame is up", async () => {
+    const answer = deferred<BackendSettings>();
+    backend.fetchSettings.mockReturnValue(answer.promise);
+    const { rerender } = render(<MainFrame />);
     rerender(<MainFrame />);
-    expect(loadSettings).toHaveBeenCalledTimes(1);
-    const [passedGetter, signal] = loadSettings.mock.calls[0];
-    expect(passedGetter).toBe(getToken);
-    expect(signal.aborted).toBe(false);
-    unmount();
-    expect(signal.aborted).toBe(true);
+    answer.resolve(backendSettings);
+    await vi.waitFor(() => expect(useSettingsStore.getState()).toMatchObject({ ...backendSettings, isLoaded: true }));
+    expect(backend.fetchSettings).toHaveBeenCalledOnce();
   });
 
-  it("register the token getter before switching capture, and follow the voice switch without stopping on unmount", () => {
+  it("drop the settings answer that arrives after the frame went away", async () => {
+    const answer = deferred<BackendSettings>();
+    backend.fetchSettings.mockReturnValue(answer.promise);
+    render(<MainFrame />).unmount();
+    answer.resolve(backendSettings);
+    await answer.promise;
+    expect(useSettingsStore.getState().isLoaded).toBe(false);
+  });
+
+  it("open the microphone as the voice switch says, and leave it open when the frame goes away", async () => {
+    useSettingsStore.setState({ micEnabled: true });
     const { unmount } = render(<MainFrame />);
-    expect(voice.setVoiceTokenProvider).toHaveBeenCalledExactlyOnceWith({ getToken });
-    expect(voice.setVoiceTokenProvider.mock.invocationCallOrder[0]).toBeLessThan(voice.setVoiceInputEnabled.mock.invocationCallOrder[0]);
+    await vi.waitFor(() => expect(captures).toHaveLength(1));
     act(() => useSettingsStore.getState().setMicEnabled(false));
+    expect(captures[0].stop).toHaveBeenCalledOnce();
     act(() => useSettingsStore.getState().setMicEnabled(true));
+    await vi.waitFor(() => expect(captures).toHaveLength(2));
     unmount();
-    expect(voice.setVoiceInputEnabled.mock.calls).toEqual([[true], [false], [true]]);
+    expect(captures[1].stop).not.toHaveBeenCalled();
   });
 
-  it("sends an accepted transcript exactly like typed text", async () => {
+  it("send what the user said exactly like typed text", async () => {
+    silenceErrors();
+    backend.transcribe.mockResolvedValue({ text: "こんにちは" });
+    useSettingsStore.setState({ micEnabled: true });
     render(<MainFrame />);
-    const { deliverTranscript } = await import("../voice/transcript-handler");
-    deliverTranscript("こんにちは");
-    expect(manualSend.send).toHaveBeenCalledExactlyOnceWith("こんにちは");
+    await vi.waitFor(() => expect(captures).toHaveLength(1));
+    act(() => captures[0].callbacks.onSegment(new Blob([new Uint8Array(8)])));
+    await vi.waitFor(() =>
+      expect(useConversationStore.getState().messages).toMatchObject([{ role: "user", kind: "manual", text: "こんにちは" }]),
+    );
   });
 
-  it.each([
-    ["the main frame goes away", (view: ReturnType<typeof render>) => view.unmount()],
-    [
-      "the user signs out",
-      (view: ReturnType<typeof render>) => {
-        auth.isSignedIn = false;
-        view.rerender(<MainFrame />);
-      },
-    ],
-  ])("run the proactive scheduler with the token getter until %s", (_name, end) => {
-    const view = render(<MainFrame />);
-    view.rerender(<MainFrame />);
-    expect(proactive.startProactiveSpeech).toHaveBeenCalledExactlyOnceWith(getToken);
-    expect(proactive.stop).not.toHaveBeenCalled();
-    end(view);
-    expect(proactive.stop).toHaveBeenCalledOnce();
-    expect(proactive.startProactiveSpeech).toHaveBeenCalledOnce();
+  it("offer the companion the screen every 15 s while the frame is up, and no longer after", async () => {
+    vi.useFakeTimers();
+    vi.spyOn(console, "debug").mockImplementation(() => {});
+    window.neloChatCapture = {
+      frames: async () => [{ imageBytes: new Uint8Array([1]), mimeType: "image/jpeg", capturedAt: "" }],
+    };
+    useSettingsStore.setState({ isLoaded: true, proactiveEnabled: true });
+    const { unmount } = render(<MainFrame />);
+    await vi.advanceTimersByTimeAsync(TICK_INTERVAL_MS);
+    expect(backend.respondProactive).toHaveBeenCalledOnce();
+    unmount();
+    await vi.advanceTimersByTimeAsync(2 * TICK_INTERVAL_MS);
+    expect(backend.respondProactive).toHaveBeenCalledOnce();
   });
 });
 
@@ -159,7 +184,7 @@ describe("screen error boundary", () => {
     // Changing the tab discards the failure; the settings screen renders anew when it no longer throws.
     await userEvent.click(screen.getByRole("tab", { name: "Home" }));
     expect(screen.queryByText(PANEL_HEADING)).toBeNull();
-    expect(screen.getByText("home screen")).toBeInTheDocument();
+    expect(screen.getByRole("textbox")).toBeInTheDocument();
     settingsFailure.thrown = undefined;
     await userEvent.click(screen.getByRole("tab", { name: "Settings" }));
     expect(screen.getByText("settings screen")).toBeInTheDocument();
@@ -194,17 +219,33 @@ describe("screen error boundary", () => {
 });
 
 describe("wipe mode", () => {
-  it("shows only the wipe layout with the services still up, and rebuilds the normal layout on return", () => {
+  it("shows only the compact panel with the services still up", async () => {
+    const answer = deferred<BackendSettings>();
+    backend.fetchSettings.mockReturnValue(answer.promise);
     render(<MainFrame />);
-    const builds = welcome.builds;
     act(() => useWipeState.setState({ isWipe: true }));
-    expect(screen.getByText("wipe layout")).toBeInTheDocument();
     expect(screen.queryByRole("banner")).toBeNull();
-    expect(loadSettings).toHaveBeenCalledTimes(1);
-    expect(loadSettings.mock.calls[0][1].aborted).toBe(false);
+    expect(screen.getByPlaceholderText("話しかける... (Enterで送信)")).toBeInTheDocument();
+    answer.resolve({ proactiveEnabled: true, characterType: "haru" });
+    await vi.waitFor(() => expect(useSettingsStore.getState().characterType).toBe("haru"));
+  });
 
+  it("builds the normal layout anew on return, so the welcome dialog decides afresh", () => {
+    vi.useFakeTimers({ toFake: ["Date"] });
+    vi.setSystemTime(Date.parse("2026-03-01T12:29:00Z"));
+    useSettingsStore.setState({ welcomeSeen: false });
+    signIn("2026-03-01T12:00:00Z");
+    const { rerender } = render(<MainFrame />);
+    expect(screen.getByRole("dialog", { name: WELCOME })).toBeInTheDocument();
+
+    // The account outgrows the welcome while the dialog shows: it stays.
+    vi.setSystemTime(Date.parse("2026-03-01T12:31:00Z"));
+    rerender(<MainFrame />);
+    expect(screen.getByRole("dialog", { name: WELCOME })).toBeInTheDocument();
+
+    act(() => useWipeState.setState({ isWipe: true }));
     act(() => useWipeState.setState({ isWipe: false }));
     expect(screen.getByRole("banner")).toBeInTheDocument();
-    expect(welcome.builds).toBe(builds + 1);
+    expect(screen.queryByRole("dialog", { name: WELCOME })).toBeNull();
   });
 });

@@ -6,9 +6,9 @@ import { ErrorBoundary } from "./ErrorBoundary";
 import { HeaderBar } from "./HeaderBar";
 import { useEscapeLeavesWipe } from "../wipe/use-wipe-controls";
 import { WipeLayout } from "../wipe/WipeLayout";
-import { useWipeState } from "../wipe/wipe-state";
+import { selectIsWipe, useWipeState } from "../wipe/wipe-state";
 import { useSignedInServices } from "./use-signed-in-services";
-import { useViewStore, type View } from "./view-store";
+import { selectCurrentView, showSettings, useViewStore, type View } from "./view-store";
 
 const screens: Record<View, ComponentType> = {
   home: HomeScreen,
@@ -19,11 +19,11 @@ const screens: Record<View, ComponentType> = {
 // welcome dialog decides afresh.
 export function MainFrame() {
   useSignedInServices();
-  const isWipe = useWipeState((state) => state.isWipe);
+  const isWipe = useWipeState(selectIsWipe);
   useEscapeLeavesWipe();
   return isWipe ? (
     <ErrorBoundary>
-      <WipeLayout />
+      <WipeLayout showSettings={showSettings} />
     </ErrorBoundary>
   ) : (
     <NormalLayout />
@@ -31,7 +31,7 @@ export function MainFrame() {
 }
 
 function NormalLayout() {
-  const current = useViewStore((state) => state.current);
+  const current = useViewStore(selectCurrentView);
   const Screen = screens[current];
   return (
     <div className="app-air flex h-full flex-col bg-canvas">

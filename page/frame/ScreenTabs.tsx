@@ -1,6 +1,6 @@
 import type { ComponentType } from "react";
 import { GearIcon, HouseIcon } from "./screen-icons";
-import { useViewStore, type View } from "./view-store";
+import { selectCurrentView, selectGo, useViewStore, type View } from "./view-store";
 
 const tabs: { view: View; label: string; Icon: ComponentType }[] = [
   { view: "home", label: "Home", Icon: HouseIcon },
@@ -8,8 +8,8 @@ const tabs: { view: View; label: string; Icon: ComponentType }[] = [
 ];
 
 export function ScreenTabs() {
-  const current = useViewStore((state) => state.current);
-  const go = useViewStore((state) => state.go);
+  const current = useViewStore(selectCurrentView);
+  const go = useViewStore(selectGo);
   return (
     <div role="tablist" aria-label="screens" className="flex items-center gap-1.5">
       {tabs.map(({ view, label, Icon }) => {

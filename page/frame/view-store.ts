@@ -12,3 +12,7 @@ export const useViewStore = create<ViewState>()((set) => ({
   current: "home",
   go: (view) => set({ current: view }),
 }));
+
+export const selectCurrentView = (state: ViewState) => state.current;
+export const selectGo = (state: ViewState) => state.go;
+export const showSettings = () => useViewStore.getState().go("settings");

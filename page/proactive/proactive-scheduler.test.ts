@@ -1,8 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { ProactiveReply, ReplyAudio } from "../api";
-import { AbortSlot } from "../api/abort-slot";
 import type { Frame } from "../bridge/capture";
 import type { MessageRecord } from "../conversation/conversation-store";
+import { AbortSlot } from "../turn-taking/abort-slot";
 import { startProactiveScheduler, TICK_INTERVAL_MS, type ProactiveDeps } from "./proactive-scheduler";
 
 const frame: Frame = { imageBytes: new Uint8Array([1]), mimeType: "image/jpeg", capturedAt: "" };

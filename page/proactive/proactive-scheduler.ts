@@ -1,8 +1,8 @@
 import type { ProactiveReply, ReplyAudio, TokenGetter } from "../api";
-import type { AbortSlot } from "../api/abort-slot";
 import type { Frame } from "../bridge/capture";
 import type { MessageRecord } from "../conversation/conversation-store";
 import { deliverReply } from "../conversation/deliver-reply";
+import type { AbortSlot } from "../turn-taking/abort-slot";
 import { InFlightGuard } from "./in-flight-guard";
 
 export const TICK_INTERVAL_MS = 15_000;

@@ -25,7 +25,7 @@ afterEach(() => {
 
 describe("proactive speech with the settings store", () => {
   it("looks at the screen only once the user's choice is known and while it is on", async () => {
-    const stop = startProactiveSpeech(async () => "token");
+    const stop = startProactiveSpeech();
     await vi.advanceTimersByTimeAsync(2 * TICK_INTERVAL_MS);
     expect(frames).not.toHaveBeenCalled();
 

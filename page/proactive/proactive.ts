@@ -1,15 +1,16 @@
 // The page's proactive scheduler, wired to the real bridge, backend, conversation and speech.
-import { respondProactive, type TokenGetter } from "../api";
+import { respondProactive } from "../api";
+import { authToken } from "../auth/auth-token";
 import { useConversationStore } from "../conversation/conversation-store";
 import { isSpeaking, speakReply } from "../conversation/reply-speech";
 import { captureScreenFrames, wantsSpeech } from "../conversation/screen-frames";
 import { useSettingsStore } from "../settings/settings-store";
-import { proactiveRequestSlot } from "./proactive-request-slot";
+import { proactiveRequestSlot } from "../turn-taking/turn-taking";
 import { startProactiveScheduler } from "./proactive-scheduler";
 
 /** Starts the page's scheduler for the signed-in user; yields its stop. */
-export function startProactiveSpeech(getToken: TokenGetter): () => void {
-  return startProactiveScheduler(getToken, {
+export function startProactiveSpeech(): () => void {
+  return startProactiveScheduler(authToken, {
     slot: proactiveRequestSlot,
     isManualSendInFlight: () => useConversationStore.getState().sendStatus === "sending",
     isSpeaking,

@@ -1,13 +1,11 @@
 import { useId } from "react";
-import { useAuth } from "../auth/auth-context";
 import { characterIds, characterProfiles, shownCharacterId } from "../characters/roster";
 import { changeCharacter } from "./settings-sync";
-import { useSettingsStore } from "./settings-store";
+import { selectCharacterType, useSettingsStore } from "./settings-store";
 import { TitledLines } from "./TitledLines";
 
 export function CharacterOptions() {
-  const { getToken } = useAuth();
-  const checkedId = shownCharacterId(useSettingsStore((state) => state.characterType));
+  const checkedId = shownCharacterId(useSettingsStore(selectCharacterType));
   const captionId = useId();
   return (
     <div role="radiogroup" aria-label="キャラクター" aria-describedby={captionId} className="flex flex-col gap-3">
@@ -30,7 +28,7 @@ export function CharacterOptions() {
                 name="characterType"
                 value={id}
                 checked={checked}
-                onChange={() => void changeCharacter(getToken, id)}
+                onChange={() => void changeCharacter(id)}
                 className="mt-0.5 size-4 shrink-0 cursor-pointer accent-accent"
               />
               <TitledLines title={label} description={description} />

@@ -1,10 +1,10 @@
 import { muteToggleLabel } from "./mute-labels";
 import { SpeakerCrossedIcon, SpeakerIcon } from "./settings-icons";
-import { useSettingsStore } from "./settings-store";
+import { selectIsMuted, selectToggleMuted, useSettingsStore } from "./settings-store";
 
 export function MuteButton() {
-  const isMuted = useSettingsStore((state) => state.isMuted);
-  const toggleMuted = useSettingsStore((state) => state.toggleMuted);
+  const isMuted = useSettingsStore(selectIsMuted);
+  const toggleMuted = useSettingsStore(selectToggleMuted);
   const label = muteToggleLabel(isMuted);
   return (
     <button

@@ -1,16 +1,14 @@
 import { act, cleanup, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { manualSendSlot } from "../conversation/manual-send-slot";
-import { proactiveRequestSlot } from "../proactive/proactive-request-slot";
-import { speechPlaybackSlot } from "../speech/stop-speech";
+import { authToken } from "../auth/auth-token";
+import { manualSendSlot, proactiveRequestSlot, speechPlaybackSlot } from "../turn-taking/turn-taking";
 import { MuteButton } from "./MuteButton";
 import { SettingsScreen } from "./SettingsScreen";
 import { useSettingsStore } from "./settings-store";
 
 const auth = vi.hoisted(() => ({
   user: { email: "demo@velka.local" } as { email?: string } | null,
-  getToken: () => Promise.resolve("token"),
   signOut: vi.fn(() => Promise.resolve()),
 }));
 const updateSettings = vi.hoisted(() => vi.fn());
@@ -41,9 +39,9 @@ afterEach(() => {
 });
 
 const card = (title: string) => within(screen.getByRole("region", { name: title }));
-const radios = () => screen.getAllByRole("radio") as HTMLInputElement[];
+const radios = () => screen.getAllByRole<HTMLInputElement>("radio");
 const checkedCharacter = () => radios().find((radio) => radio.checked)?.value;
-const proactiveBox = () => card("自発発話").getByRole("checkbox") as HTMLInputElement;
+const proactiveBox = () => card("自発発話").getByRole<HTMLInputElement>("checkbox");
 
 describe("settings screen", () => {
   it("shows the four cards with their texts and the characters in roster order", () => {
@@ -88,7 +86,7 @@ describe("settings screen", () => {
     expect(handles.map((handle) => handle.signal.aborted)).toEqual([true, true, true]);
     expect(useSettingsStore.getState().characterType).toBe("haru");
     expect(checkedCharacter()).toBe("haru");
-    expect(updateSettings).toHaveBeenCalledExactlyOnceWith(auth.getToken, { characterType: "haru" });
+    expect(updateSettings).toHaveBeenCalledExactlyOnceWith(authToken, { characterType: "haru" });
     await act(async () => answer.resolve({ characterType: "haru", proactiveEnabled: false }));
     expect(checkedCharacter()).toBe("haru");
     expect(proactiveBox().checked).toBe(true);
@@ -124,7 +122,7 @@ describe("settings screen", () => {
 
     await userEvent.click(screen.getByText("こちらから話しかけた時だけではなく、AIからも自発的に話しかけます"));
     expect(proactiveBox().checked).toBe(false);
-    expect(updateSettings).toHaveBeenCalledExactlyOnceWith(auth.getToken, { proactiveEnabled: false });
+    expect(updateSettings).toHaveBeenCalledExactlyOnceWith(authToken, { proactiveEnabled: false });
     await act(async () => answer.reject(new Error("offline")));
     expect(proactiveBox().checked).toBe(true);
     expect(warn).toHaveBeenCalledWith("[settings] update failed", new Error("offline"));

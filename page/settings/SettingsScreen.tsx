@@ -2,27 +2,32 @@ import { useAuth } from "../auth/auth-context";
 import { CharacterOptions } from "./CharacterOptions";
 import { SettingsCard } from "./SettingsCard";
 import { changeProactiveEnabled } from "./settings-sync";
-import { useSettingsStore } from "./settings-store";
+import {
+  selectIsMuted,
+  selectProactiveEnabled,
+  selectSetVoiceVolume,
+  selectToggleMuted,
+  selectVoiceVolume,
+  useSettingsStore,
+} from "./settings-store";
 import { ToggleRow } from "./ToggleRow";
 
 function ProactiveSwitch() {
-  const { getToken } = useAuth();
-  // The backend's answer may lack the field: unticked then.
-  const enabled = useSettingsStore((state) => state.proactiveEnabled) === true;
+  const enabled = useSettingsStore(selectProactiveEnabled);
   return (
     <ToggleRow
       text="こちらから話しかけた時だけではなく、AIからも自発的に話しかけます"
       checked={enabled}
-      onToggle={(value) => void changeProactiveEnabled(getToken, value)}
+      onToggle={(value) => void changeProactiveEnabled(value)}
     />
   );
 }
 
 function AudioControls() {
-  const isMuted = useSettingsStore((state) => state.isMuted);
-  const toggleMuted = useSettingsStore((state) => state.toggleMuted);
-  const voiceVolume = useSettingsStore((state) => state.voiceVolume);
-  const setVoiceVolume = useSettingsStore((state) => state.setVoiceVolume);
+  const isMuted = useSettingsStore(selectIsMuted);
+  const toggleMuted = useSettingsStore(selectToggleMuted);
+  const voiceVolume = useSettingsStore(selectVoiceVolume);
+  const setVoiceVolume = useSettingsStore(selectSetVoiceVolume);
   return (
     <>
       <ToggleRow text="ミュート" checked={isMuted} onToggle={toggleMuted} />

@@ -1,6 +1,7 @@
 import { cleanup, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { useSettingsStore } from "./settings-store";
 import { WelcomeDialog } from "./WelcomeDialog";
 
 const auth = vi.hoisted(() => ({ user: null as { created_at?: string } | null }));
@@ -16,6 +17,7 @@ beforeEach(() => {
 afterEach(() => {
   cleanup();
   localStorage.clear();
+  useSettingsStore.setState({ welcomeSeen: false });
 });
 
 describe("welcome dialog", () => {

@@ -1,6 +1,5 @@
 import { useEffect, useRef, useState, type ComponentType } from "react";
 import { useAuth } from "../auth/auth-context";
-import { readStored, writeStored } from "./local-storage";
 import {
   ArrowTurningBackIcon,
   BalloonIcon,
@@ -9,8 +8,9 @@ import {
   PictureInPictureIcon,
   SparklesIcon,
 } from "./settings-icons";
+import { selectDismissWelcome, selectWelcomeSeen, useSettingsStore } from "./settings-store";
 import { TitledLines } from "./TitledLines";
-import { shouldWelcome, WELCOME_SEEN_KEY } from "./welcome-rule";
+import { shouldWelcome } from "./welcome-rule";
 
 const TITLE = "Velka Chatへようこそ";
 
@@ -25,7 +25,10 @@ const items: { Icon: ComponentType; title: string; description: string }[] = [
 // Decided once per build of the normal layout; only the two buttons dismiss it.
 export function WelcomeDialog() {
   const { user } = useAuth();
-  const [shown, setShown] = useState(() => shouldWelcome(readStored(WELCOME_SEEN_KEY), user?.created_at, Date.now()));
+  const welcomeSeen = useSettingsStore(selectWelcomeSeen);
+  const dismiss = useSettingsStore(selectDismissWelcome);
+  const [greets] = useState(() => shouldWelcome(welcomeSeen, user?.created_at, Date.now()));
+  const shown = greets && !welcomeSeen;
   const layer = useRef<HTMLDivElement>(null);
 
   // Modal: what lies beneath cannot be reached by keyboard or pointer either.
@@ -38,11 +41,6 @@ export function WelcomeDialog() {
   }, [shown]);
 
   if (!shown) return null;
-
-  const dismiss = () => {
-    writeStored(WELCOME_SEEN_KEY, "1");
-    setShown(false);
-  };
 
   return (
     <div ref={layer} className="fixed inset-0 z-50 flex items-center justify-center bg-ink/30 p-4">

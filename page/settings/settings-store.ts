@@ -3,6 +3,8 @@ import { persist } from "zustand/middleware";
 import type { BackendSettings } from "../api";
 import { defaultCharacterId } from "../characters/roster";
 import { LOCAL_RECORD_KEY, LOCAL_RECORD_VERSION, localRecordStorage, type LocalSettings } from "./local-record";
+import { readStored, writeStored } from "./local-storage";
+import { isWelcomeSeenMark, WELCOME_SEEN_KEY } from "./welcome-rule";
 
 export interface SettingsState extends LocalSettings {
   /** Kept by the backend; as the backend sent it, so possibly not boolean. */
@@ -11,6 +13,8 @@ export interface SettingsState extends LocalSettings {
   characterType: string;
   /** Whether the first settings fetch of this page life has ended. */
   isLoaded: boolean;
+  /** Whether the welcome dialog was closed on this machine; kept under its own key, outside the local record. */
+  welcomeSeen: boolean;
   setProactiveEnabled(value: boolean): void;
   setCharacterType(id: string): void;
   /** Limits the value to 0..1. */
@@ -20,6 +24,7 @@ export interface SettingsState extends LocalSettings {
   /** Takes the backend's values exactly as they come and marks the store loaded. */
   hydrateSettings(settings: BackendSettings): void;
   markLoaded(): void;
+  dismissWelcome(): void;
 }
 
 // Created at page start: the local record is read once, here.
@@ -32,6 +37,7 @@ export const useSettingsStore = create<SettingsState>()(
       isMuted: false,
       micEnabled: true,
       isLoaded: false,
+      welcomeSeen: isWelcomeSeenMark(readStored(WELCOME_SEEN_KEY)),
       setProactiveEnabled: (value) => set({ proactiveEnabled: value }),
       setCharacterType: (id) => set({ characterType: id }),
       setVoiceVolume: (value) => set({ voiceVolume: Math.min(1, Math.max(0, value)) }),
@@ -40,6 +46,10 @@ export const useSettingsStore = create<SettingsState>()(
       hydrateSettings: (settings) =>
         set({ proactiveEnabled: settings.proactiveEnabled, characterType: settings.characterType, isLoaded: true }),
       markLoaded: () => set({ isLoaded: true }),
+      dismissWelcome: () => {
+        writeStored(WELCOME_SEEN_KEY, "1");
+        set({ welcomeSeen: true });
+      },
     }),
     {
       name: LOCAL_RECORD_KEY,
@@ -50,3 +60,15 @@ export const useSettingsStore = create<SettingsState>()(
     },
   ),
 );
+
+export const selectMicEnabled = (state: SettingsState) => state.micEnabled;
+export const selectIsMuted = (state: SettingsState) => state.isMuted;
+export const selectToggleMuted = (state: SettingsState) => state.toggleMuted;
+export const selectVoiceVolume = (state: SettingsState) => state.voiceVolume;
+export const selectSetVoiceVolume = (state: SettingsState) => state.setVoiceVolume;
+export const selectCharacterType = (state: SettingsState) => state.characterType;
+export const selectIsLoaded = (state: SettingsState) => state.isLoaded;
+/** The backend's answer may lack the field: off then. */
+export const selectProactiveEnabled = (state: SettingsState) => state.proactiveEnabled === true;
+export const selectWelcomeSeen = (state: SettingsState) => state.welcomeSeen;
+export const selectDismissWelcome = (state: SettingsState) => state.dismissWelcome;

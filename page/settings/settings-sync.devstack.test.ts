@@ -1,5 +1,6 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { backendRequests, clearDevstackLogAndScripts, scriptNext, startDevstackSession } from "../testing/devstack-control";
+import { useAuthStore } from "../auth/auth-store";
 import { shownCharacterId } from "../characters/roster";
 import { changeCharacter, changeProactiveEnabled, loadSettings } from "./settings-sync";
 import { useSettingsStore } from "./settings-store";
@@ -10,6 +11,7 @@ const initial = useSettingsStore.getState();
 
 beforeAll(async () => {
   ({ token } = await startDevstackSession());
+  useAuthStore.setState({ getToken });
 });
 
 beforeEach(async () => {
@@ -26,13 +28,13 @@ const patches = async () => (await backendRequests("/api/settings")).filter((req
 describe("settings against the backend stand-in", () => {
   it("hydrates from GET /api/settings and marks the store loaded", async () => {
     await scriptNext("settings-get", { json: { proactiveEnabled: false, characterType: "mao" } });
-    await loadSettings(getToken, new AbortController().signal);
+    await loadSettings(new AbortController().signal);
     expect(useSettingsStore.getState()).toMatchObject({ proactiveEnabled: false, characterType: "mao", isLoaded: true });
   });
 
   it("takes an unknown character as it comes, shows the default for it and sends nothing back", async () => {
     await scriptNext("settings-get", { json: { proactiveEnabled: true, characterType: "yuki" } });
-    await loadSettings(getToken, new AbortController().signal);
+    await loadSettings(new AbortController().signal);
     expect(useSettingsStore.getState().characterType).toBe("yuki");
     expect(shownCharacterId(useSettingsStore.getState().characterType)).toBe("kaede");
     expect(await patches()).toEqual([]);
@@ -42,14 +44,14 @@ describe("settings against the backend stand-in", () => {
     const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
     useSettingsStore.setState({ characterType: "haru" });
     await scriptNext("settings-get", { status: 503, error: "down for maintenance" });
-    await loadSettings(getToken, new AbortController().signal);
+    await loadSettings(new AbortController().signal);
     expect(useSettingsStore.getState()).toMatchObject({ characterType: "haru", isLoaded: true });
     expect(warn).toHaveBeenCalledExactlyOnceWith("[settings] fetch failed", new Error("down for maintenance"));
 
     useSettingsStore.setState({ isLoaded: false });
     await scriptNext("settings-get", { stall: true });
     const leaving = new AbortController();
-    const loading = loadSettings(getToken, leaving.signal);
+    const loading = loadSettings(leaving.signal);
     await vi.waitFor(async () => expect(await backendRequests("/api/settings")).toHaveLength(2));
     leaving.abort();
     await loading;
@@ -58,7 +60,7 @@ describe("settings against the backend stand-in", () => {
   });
 
   it("sends a character change alone and keeps it when accepted", async () => {
-    await changeCharacter(getToken, "haru");
+    await changeCharacter("haru");
     expect((await patches()).map((request) => request.json)).toEqual([{ characterType: "haru" }]);
     expect(useSettingsStore.getState().characterType).toBe("haru");
   });
@@ -67,12 +69,12 @@ describe("settings against the backend stand-in", () => {
     const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
     await scriptNext("settings-patch", { status: 500 }, { status: 500 });
 
-    const picking = changeCharacter(getToken, "mao");
+    const picking = changeCharacter("mao");
     expect(useSettingsStore.getState().characterType).toBe("mao");
     await picking;
     expect(useSettingsStore.getState().characterType).toBe("kaede");
 
-    const unticking = changeProactiveEnabled(getToken, false);
+    const unticking = changeProactiveEnabled(false);
     expect(useSettingsStore.getState().proactiveEnabled).toBe(false);
     await unticking;
     expect(useSettingsStore.getState().proactiveEnabled).toBe(true);

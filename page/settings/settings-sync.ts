@@ -1,7 +1,6 @@
-import { fetchSettings, updateSettings, type TokenGetter } from "../api";
-import { abortManualSend } from "../conversation/manual-send-slot";
-import { abortProactiveRequest } from "../proactive/proactive-request-slot";
-import { stopSpeech } from "../speech/stop-speech";
+import { fetchSettings, updateSettings } from "../api";
+import { authToken } from "../auth/auth-token";
+import { userChangesCharacter } from "../turn-taking/turn-taking";
 import { useSettingsStore } from "./settings-store";
 
 /**
@@ -9,9 +8,9 @@ import { useSettingsStore } from "./settings-store";
  * and still marks the store loaded, keeping the values it holds; an abort
  * (the main frame went away) does nothing.
  */
-export async function loadSettings(getToken: TokenGetter, signal: AbortSignal): Promise<void> {
+export async function loadSettings(signal: AbortSignal): Promise<void> {
   try {
-    const settings = await fetchSettings(getToken, signal);
+    const settings = await fetchSettings(authToken, signal);
     if (signal.aborted) return;
     useSettingsStore.getState().hydrateSettings(settings);
   } catch (error) {
@@ -38,18 +37,16 @@ async function changeOptimistically<T>(
   }
 }
 
-export function changeProactiveEnabled(getToken: TokenGetter, value: boolean): Promise<void> {
+export function changeProactiveEnabled(value: boolean): Promise<void> {
   const { proactiveEnabled, setProactiveEnabled } = useSettingsStore.getState();
   return changeOptimistically(proactiveEnabled, setProactiveEnabled, value, () =>
-    updateSettings(getToken, { proactiveEnabled: value }),
+    updateSettings(authToken, { proactiveEnabled: value }),
   );
 }
 
 /** Aborts what was asked of, or is spoken by, the old character first. */
-export function changeCharacter(getToken: TokenGetter, id: string): Promise<void> {
-  abortManualSend();
-  abortProactiveRequest();
-  stopSpeech();
+export function changeCharacter(id: string): Promise<void> {
+  userChangesCharacter();
   const { characterType, setCharacterType } = useSettingsStore.getState();
-  return changeOptimistically(characterType, setCharacterType, id, () => updateSettings(getToken, { characterType: id }));
+  return changeOptimistically(characterType, setCharacterType, id, () => updateSettings(authToken, { characterType: id }));
 }

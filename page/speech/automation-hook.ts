@@ -3,8 +3,8 @@
 // reply without a conversation.
 // Pages nobody drives get nothing.
 import { useSettingsStore } from "../settings/settings-store";
+import { stopSpeech } from "../turn-taking/turn-taking";
 import { playSpeech } from "./play-speech";
-import { stopSpeech } from "./stop-speech";
 import { useTalkState } from "./talk-state";
 
 export interface SpeechAutomation {

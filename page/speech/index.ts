@@ -1,6 +1,5 @@
 export { useTalkState, type TalkState } from "./talk-state";
 export { playSpeech, type SpeechCallbacks } from "./play-speech";
-export { stopSpeech } from "./stop-speech";
 export { playReplyAudio, type PlayReplyAudioOptions } from "./play-reply-audio";
 export { createLipSync, type LipSync } from "./lip-sync";
 export { applyMouth } from "./apply-mouth";

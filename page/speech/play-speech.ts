@@ -2,8 +2,8 @@
 // whoever stops a reply does so through the playback slot.
 import type { ReplyAudio } from "../api/reply";
 import { useSettingsStore } from "../settings/settings-store";
+import { speechPlaybackSlot } from "../turn-taking/turn-taking";
 import { playReplyAudio } from "./play-reply-audio";
-import { speechPlaybackSlot } from "./stop-speech";
 import type { MouthShape } from "./visemes";
 import { speechVolume } from "./volume";
 

@@ -44,7 +44,7 @@ export function fakeAuthService() {
     const url = new URL(input instanceof Request ? input.url : String(input));
     const grant = url.searchParams.get("grant_type");
     const route = url.pathname.replace(/^\/auth\/v1/, "") + (grant ? `?grant_type=${grant}` : "");
-    requests.push({ route, query: url.searchParams, body: init?.body ? JSON.parse(String(init.body)) : {} });
+    requests.push({ route, query: url.searchParams, body: typeof init?.body === "string" ? JSON.parse(init.body) : {} });
     const reply = replies.get(route) ?? defaultReplies[route] ?? { status: 404, body: { msg: "not found" } };
     return new Response(reply.body === undefined ? null : JSON.stringify(reply.body), {
       status: reply.status,

@@ -2,7 +2,7 @@ import type { User } from "@supabase/supabase-js";
 import { createRoot } from "react-dom/client";
 import { AppRoot } from "../frame/AppRoot";
 import { useViewStore } from "../frame/view-store";
-import { boot } from "../config/boot";
+import { boot } from "../frame/boot";
 import { authState, showAuthState } from "./auth-state";
 import { VoiceButtons } from "./VoiceButtons";
 

@@ -1,14 +1,5 @@
 // The host's updater and restart, as the update prompt uses them.
-import { invoke, listen } from "../bridge/transport";
-
-export interface UpdateDescription {
-  rid: number;
-  currentVersion: string;
-  version: string;
-  date: string | null;
-  body: string | null;
-  rawJson: unknown;
-}
+import { callHost, listenHost, updateDownloadChannel, type UpdateDescription } from "../bridge/host-client";
 
 export type DownloadEvent =
   | { event: "Started"; data: { contentLength: number | null } }
@@ -28,27 +19,27 @@ function wrap(description: UpdateDescription): Update {
     ...description,
     available: true,
     async downloadAndInstall(onEvent, { timeout }) {
-      const channel = `updater://download/${description.rid}/${nextChannel++}`;
-      const unlisten = await listen(channel, (payload) => onEvent(payload as DownloadEvent));
+      const channel = updateDownloadChannel(description.rid, nextChannel++);
+      const unlisten = await listenHost(channel, (payload) => onEvent(payload as DownloadEvent));
       try {
-        await invoke("shell:updater.download_and_install", { rid: description.rid, channel, timeoutMs: timeout });
+        await callHost("downloadAndInstallUpdate", { rid: description.rid, channel, timeoutMs: timeout });
       } finally {
         await unlisten();
       }
     },
     async close() {
-      await invoke("shell:updater.close", { rid: description.rid });
+      await callHost("closeUpdate", { rid: description.rid });
     },
   };
 }
 
 // Asks the host whether a newer version is offered; null when none is.
 export async function checkUpdate(options: { timeout: number }): Promise<Update | null> {
-  const description = await invoke<UpdateDescription | null>("shell:updater.check", { timeoutMs: options.timeout });
+  const description = await callHost("checkUpdate", { timeoutMs: options.timeout });
   return description ? wrap(description) : null;
 }
 
 // Starts the application anew; the running process ends.
 export async function relaunch(): Promise<void> {
-  await invoke("shell:process.restart");
+  await callHost("restartProcess", {});
 }

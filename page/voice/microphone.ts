@@ -1,6 +1,16 @@
 // The web view builds no echo canceller of its own; the host sets one up on
 // the sound server and offers it as a microphone under this name (the same
 // text as kEchoCancelledMicrophone in the host's echo_cancellation.h).
+//
+// Why by name: the host also sets PULSE_SOURCE to the canceller for the web
+// processes, but WebKitGTK (2.50 here) ignores it. Its capture goes through
+// GStreamer's device monitor and opens the device it found by that device's
+// own name, so the Pulse client never falls back to PULSE_SOURCE, and
+// getUserMedia without a deviceId gets the server's default microphone. This
+// search can go once the first getUserMedia below already yields a track
+// labelled with this name while the canceller runs (check
+// `first.getAudioTracks()[0].label`), or once the web view cancels echo
+// itself for `echoCancellation: true`, and with it the host's canceller.
 export const ECHO_CANCELLED_MICROPHONE = "Velka Chat echo-cancelled microphone";
 
 const PROCESSING = { channelCount: 1, echoCancellation: true, noiseSuppression: true, autoGainControl: true };

@@ -44,9 +44,9 @@ beforeEach(async () => {
     },
     now: () => 0,
     onSpeechConfirmed: () => {},
+    getToken: async () => token,
+    utteranceHandling: createUtteranceTranscription({ openTranscribeStream, transcribe, deliver: (text) => delivered.push(text) }),
   });
-  controller.setUtteranceHandling(createUtteranceTranscription({ openTranscribeStream, transcribe, deliver: (text) => delivered.push(text) }));
-  controller.setVoiceTokenProvider({ getToken: async () => token });
   controller.setVoiceInputEnabled(true);
   await vi.waitFor(() => expect(engine).toBeDefined());
 });

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { TranscribeStream } from "../api";
 import type { StopCapture, VoiceCallbacks } from "./engine";
-import { createVoiceController, type CaptureRecord } from "./voice-controller";
+import { createVoiceController, type CaptureRecord, type UtteranceHandling } from "./voice-controller";
 import { useVoiceStore } from "./voice-store";
 
 // An engine start that the test settles, with the callbacks it was given.
@@ -10,16 +10,17 @@ interface PendingStart {
   signal?: AbortSignal;
   stop: ReturnType<typeof vi.fn<StopCapture>>;
   open(): Promise<void>;
-  fail(error: unknown): Promise<void>;
+  fail(error: Error): Promise<void>;
 }
 
 let starts: PendingStart[];
 let clock: number;
 let confirmed: ReturnType<typeof vi.fn<() => void>>;
 const getToken = () => Promise.resolve("token");
+const noUtterances: UtteranceHandling = () => ({ onSpeechAudio() {}, onSegmentAborted() {}, onSegment() {} });
 
-function controller() {
-  const made = createVoiceController({
+function controller(utteranceHandling = noUtterances) {
+  return createVoiceController({
     startVoiceCapture: (callbacks, signal) =>
       new Promise((resolve, reject) => {
         const stop = vi.fn<StopCapture>();
@@ -32,9 +33,9 @@ function controller() {
       }),
     now: () => clock,
     onSpeechConfirmed: confirmed,
+    getToken,
+    utteranceHandling,
   });
-  made.setVoiceTokenProvider({ getToken });
-  return made;
 }
 
 const state = () => useVoiceStore.getState();
@@ -52,12 +53,6 @@ afterEach(() => {
 });
 
 describe("voice capture controller", () => {
-  it("starts nothing before a token getter is registered", () => {
-    const bare = createVoiceController({ startVoiceCapture: vi.fn(), now: () => 0, onSpeechConfirmed: vi.fn() });
-    bare.setVoiceInputEnabled(true);
-    expect(useVoiceStore.getState()).toEqual(initial);
-  });
-
   it("resets the state on start, keeps one capture for a double start, and stops it with the level back at 0", async () => {
     useVoiceStore.setState({ failed: true, captureState: "speaking", transcribingCount: 2, level: 0.2 });
     const voice = controller();
@@ -163,11 +158,10 @@ describe("voice capture controller", () => {
     expect(confirmed).toHaveBeenCalledTimes(1);
   });
 
-  it("hands the utterances to the registered handling, bound to the record, and aborts its stream on stop", async () => {
-    const voice = controller();
+  it("hands the utterances to its handling, bound to the record, and aborts its stream on stop", async () => {
     const seen: string[] = [];
     let bound: CaptureRecord | null = null;
-    voice.setUtteranceHandling((record, token) => {
+    const voice = controller((record, token) => {
       bound = record;
       expect(token).toBe(getToken);
       return {

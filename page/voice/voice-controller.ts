@@ -29,25 +29,33 @@ export interface VoiceControllerDeps {
   now(): number;
   /** The user is confirmed to be speaking: the companion gives way. */
   onSpeechConfirmed(): void;
+  /** The signed-in user's token, for the transcriptions. */
+  getToken: TokenGetter;
+  /** What becomes of each capture's utterances. */
+  utteranceHandling: UtteranceHandling;
+}
+
+export interface VoiceController {
+  /** Starts capture when switched on and none runs; stops it when switched off. */
+  setVoiceInputEnabled(enabled: boolean): void;
 }
 
 const LEVEL_INTERVAL_MS = 100;
 
 /** Starts and stops voice capture as voice input is switched, and keeps the voice state. */
-export function createVoiceController({ startVoiceCapture, now, onSpeechConfirmed }: VoiceControllerDeps) {
-  let getToken: TokenGetter | null = null;
-  let utteranceHandling: UtteranceHandling | null = null;
+export function createVoiceController(deps: VoiceControllerDeps): VoiceController {
+  const { startVoiceCapture, now, onSpeechConfirmed } = deps;
   let current: CaptureRecord | null = null;
   // One for the page, never reset: levels reach the store at most ten times a second.
   let lastLevelAt = -Infinity;
   const store = useVoiceStore;
 
   function start(): void {
-    if (!getToken || current) return;
+    if (current) return;
     const record: CaptureRecord = { cancelled: false, cancellation: new AbortController(), stop: null, stream: null };
     current = record;
     store.setState({ failed: false, captureState: "listening", transcribingCount: 0 });
-    const utterances = utteranceHandling?.(record, getToken);
+    const utterances = deps.utteranceHandling(record, deps.getToken);
 
     const callbacks: VoiceCallbacks = {
       onStateChange: (captureState) => store.setState({ captureState }),
@@ -59,9 +67,9 @@ export function createVoiceController({ startVoiceCapture, now, onSpeechConfirme
         store.setState({ level: rms });
       },
       onSpeechRealStart: onSpeechConfirmed,
-      onSpeechAudio: (frame) => utterances?.onSpeechAudio(frame),
-      onSegmentAborted: () => utterances?.onSegmentAborted(),
-      onSegment: (wav) => utterances?.onSegment(wav),
+      onSpeechAudio: (frame) => utterances.onSpeechAudio(frame),
+      onSegmentAborted: () => utterances.onSegmentAborted(),
+      onSegment: (wav) => utterances.onSegment(wav),
     };
     startVoiceCapture(callbacks, record.cancellation.signal).then(
       (stop) => {
@@ -89,15 +97,7 @@ export function createVoiceController({ startVoiceCapture, now, onSpeechConfirme
   }
 
   return {
-    /** Capture starts only once a token getter is registered. */
-    setVoiceTokenProvider(provider: { getToken: TokenGetter }): void {
-      getToken = provider.getToken;
-    },
-    /** Registers what handles the audio and segments of the captures started from now on. */
-    setUtteranceHandling(handling: UtteranceHandling): void {
-      utteranceHandling = handling;
-    },
-    setVoiceInputEnabled(enabled: boolean): void {
+    setVoiceInputEnabled(enabled) {
       if (enabled) start();
       else stop();
     },

@@ -1,35 +1,23 @@
 import { openTranscribeStream, transcribe } from "../api";
-import { abortProactiveRequest } from "../proactive/proactive-request-slot";
-import { useSettingsStore } from "../settings/settings-store";
-import { stopSpeech } from "../speech/stop-speech";
+import { authToken } from "../auth/auth-token";
+import { selectMicEnabled, useSettingsStore } from "../settings/settings-store";
+import { userStartsSpeaking } from "../turn-taking/turn-taking";
 import { startVoiceCapture } from "./start-voice-capture";
-import { deliverTranscript } from "./transcript-handler";
 import { createUtteranceTranscription } from "./utterance-transcription";
-import { createVoiceController } from "./voice-controller";
+import { createVoiceController, type VoiceController } from "./voice-controller";
 import { voiceStatus, type VoiceStatus } from "./voice-status";
-import { useVoiceStore } from "./voice-store";
+import { useVoiceStore, type VoiceState } from "./voice-store";
 
-const controller = createVoiceController({
-  startVoiceCapture,
-  now: () => performance.now(),
-  // The user starts speaking: the reply being spoken stops and a pending
-  // proactive request gives way. A manual send in flight is left alone.
-  onSpeechConfirmed: () => {
-    stopSpeech();
-    abortProactiveRequest();
-  },
-});
-
-controller.setUtteranceHandling(
-  createUtteranceTranscription({
-    openTranscribeStream,
-    transcribe: (getToken, wav) => transcribe(getToken, wav),
-    deliver: deliverTranscript,
-  }),
-);
-
-export const { setVoiceTokenProvider, setVoiceInputEnabled } = controller;
-export { setTranscriptHandler } from "./transcript-handler";
+/** The page's voice input: capture follows the switch, and each accepted transcript goes to `deliver`. */
+export function createVoiceInput(deliver: (text: string) => void): VoiceController {
+  return createVoiceController({
+    startVoiceCapture,
+    now: () => performance.now(),
+    onSpeechConfirmed: userStartsSpeaking,
+    getToken: authToken,
+    utteranceHandling: createUtteranceTranscription({ openTranscribeStream, transcribe, deliver }),
+  });
+}
 
 /** Switches voice input to the opposite of its current setting. */
 export function toggleVoice(): void {
@@ -38,9 +26,7 @@ export function toggleVoice(): void {
 }
 
 export function useVoiceStatus(): VoiceStatus {
-  const micEnabled = useSettingsStore((state) => state.micEnabled);
-  const failed = useVoiceStore((state) => state.failed);
-  const captureState = useVoiceStore((state) => state.captureState);
-  const transcribingCount = useVoiceStore((state) => state.transcribingCount);
-  return voiceStatus(micEnabled, { failed, captureState, transcribingCount });
+  const micEnabled = useSettingsStore(selectMicEnabled);
+  const selectStatus = (state: VoiceState) => voiceStatus(micEnabled, state);
+  return useVoiceStore(selectStatus);
 }

@@ -23,3 +23,5 @@ export const useVoiceStore = create<VoiceState>()(() => ({
 export function changeTranscribingCount(delta: 1 | -1): void {
   useVoiceStore.setState(({ transcribingCount }) => ({ transcribingCount: Math.max(0, transcribingCount + delta) }));
 }
+
+export const selectVoiceLevel = (state: VoiceState) => state.level;

@@ -1,11 +1,9 @@
-import { useConversationStore, type MessageRecord } from "../conversation/conversation-store";
+import { selectLatestReply, useConversationStore } from "../conversation/conversation-store";
 import { useBubble } from "./use-bubble";
-
-const latestReply = (messages: MessageRecord[]) => messages.findLast((message) => message.role === "assistant");
 
 // The latest reply over the avatar, for as long as its text takes to read.
 export function AvatarBubble() {
-  const latest = useConversationStore((state) => latestReply(state.messages));
+  const latest = useConversationStore(selectLatestReply);
   const { text, visible } = useBubble(latest);
   if (text === undefined) return null;
   return (

@@ -6,8 +6,8 @@ import { useWipeMenuOnRightClick } from "./use-wipe-controls";
 
 // The compact panel: the avatar fills it and drags it; outside the avatar,
 // the bubble and the input the desktop shows through.
-export function WipeLayout() {
-  useWipeMenuOnRightClick();
+export function WipeLayout({ showSettings }: { showSettings: () => void }) {
+  useWipeMenuOnRightClick(showSettings);
   return (
     <div className="flex h-full flex-col">
       <div className="relative min-h-0 flex-1">

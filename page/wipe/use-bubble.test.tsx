@@ -28,9 +28,13 @@ describe("useBubble", () => {
 
     rerender({ latest: reply("new", 40) });
     expect(result.current).toEqual({ text: "x".repeat(40), visible: true });
-    act(() => vi.advanceTimersByTime(6599));
+    act(() => {
+      vi.advanceTimersByTime(6599);
+    });
     expect(result.current.visible).toBe(true);
-    act(() => vi.advanceTimersByTime(1));
+    act(() => {
+      vi.advanceTimersByTime(1);
+    });
     expect(result.current).toEqual({ text: "x".repeat(40), visible: false });
   });
 
@@ -39,12 +43,18 @@ describe("useBubble", () => {
       initialProps: { latest: undefined as BubbleReply | undefined },
     });
     rerender({ latest: reply("a", 40) });
-    act(() => vi.advanceTimersByTime(2000));
+    act(() => {
+      vi.advanceTimersByTime(2000);
+    });
     rerender({ latest: reply("b", 0) });
     rerender({ latest: reply("b", 0) });
-    act(() => vi.advanceTimersByTime(2999));
+    act(() => {
+      vi.advanceTimersByTime(2999);
+    });
     expect(result.current).toEqual({ text: "", visible: true });
-    act(() => vi.advanceTimersByTime(1));
+    act(() => {
+      vi.advanceTimersByTime(1);
+    });
     expect(result.current.visible).toBe(false);
   });
 });

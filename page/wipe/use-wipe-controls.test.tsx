@@ -1,15 +1,16 @@
 import { cleanup, fireEvent, render, screen } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { WindowBridge } from "../bridge/install";
+import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from "vitest";
+import type { WindowBridge } from "../bridge/host-client";
 import type { WipeMenuOptions } from "../bridge/wipe-menu";
-import { useViewStore } from "../frame/view-store";
 import { useSettingsStore } from "../settings/settings-store";
 import { useEscapeLeavesWipe, useWipeMenuOnRightClick } from "./use-wipe-controls";
 import { useWipeState } from "./wipe-state";
 
+const showSettings = vi.fn();
+
 function Panel() {
   useEscapeLeavesWipe();
-  useWipeMenuOnRightClick();
+  useWipeMenuOnRightClick(showSettings);
   return (
     <div>
       <p>avatar</p>
@@ -18,12 +19,12 @@ function Panel() {
   );
 }
 
-let bridge: { [K in keyof WindowBridge]: ReturnType<typeof vi.fn> };
+let bridge: { [K in keyof WindowBridge]: Mock<WindowBridge[K]> };
 beforeEach(() => {
   bridge = { setWipeMode: vi.fn(async () => {}), setWipeMenuMode: vi.fn(), quit: vi.fn(async () => {}), popupWipeMenu: vi.fn(async () => {}) };
   window.neloChatWindow = bridge as unknown as WindowBridge;
   useWipeState.setState({ isWipe: true });
-  useViewStore.setState({ current: "home" });
+  showSettings.mockReset();
   useSettingsStore.setState({ isMuted: false });
 });
 afterEach(() => {
@@ -88,7 +89,7 @@ describe("wipe panel controls", () => {
     render(<Panel />);
     fireEvent.contextMenu(screen.getByText("avatar"));
     menuOptions().onOpenSettings();
-    expect(useViewStore.getState().current).toBe("settings");
+    expect(showSettings).toHaveBeenCalledOnce();
     await vi.waitFor(() => expect(useWipeState.getState().isWipe).toBe(false));
 
     useWipeState.setState({ isWipe: true });

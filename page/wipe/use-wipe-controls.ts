@@ -1,5 +1,5 @@
 import { useEffect } from "react";
-import { useViewStore } from "../frame/view-store";
+import { windowBridge } from "../bridge/host-client";
 import { muteToggleLabel } from "../settings/mute-labels";
 import { useSettingsStore } from "../settings/settings-store";
 import { isWipeRequested, setWipe } from "./wipe-state";
@@ -19,26 +19,26 @@ export function useEscapeLeavesWipe(): void {
 
 // A right-click opens the wipe menu, except inside a text area, which keeps
 // its own menu. The mute label is read when the menu opens, so it always
-// matches the header's.
-export function useWipeMenuOnRightClick(): void {
+// matches the header's. "Settings" calls `showSettings` and leaves the panel.
+export function useWipeMenuOnRightClick(showSettings: () => void): void {
   useEffect(() => {
     const onContextMenu = (event: MouseEvent) => {
       if (event.target instanceof Element && event.target.closest("textarea")) return;
       event.preventDefault();
-      window.neloChatWindow
+      windowBridge()
         ?.popupWipeMenu({
           onExitWipe: () => void setWipe(false),
           onOpenSettings: () => {
-            useViewStore.getState().go("settings");
+            showSettings();
             void setWipe(false);
           },
           muteLabel: muteToggleLabel(useSettingsStore.getState().isMuted),
           onToggleMute: () => useSettingsStore.getState().toggleMuted(),
-          onQuit: () => void window.neloChatWindow?.quit(),
+          onQuit: () => void windowBridge()?.quit(),
         })
         .catch((error: unknown) => console.warn("[wipe] menu failed", error));
     };
     document.addEventListener("contextmenu", onContextMenu);
     return () => document.removeEventListener("contextmenu", onContextMenu);
-  }, []);
+  }, [showSettings]);
 }

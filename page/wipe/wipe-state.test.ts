@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { WindowBridge } from "../bridge/install";
+import type { WindowBridge } from "../bridge/host-client";
 import { useWipeState } from "./wipe-state";
 
 function windowBridge(setWipeMode: WindowBridge["setWipeMode"]): WindowBridge {
@@ -23,6 +23,7 @@ describe("setWipe", () => {
 
   it("keeps the mode and logs when the window refuses", async () => {
     const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors -- host calls reject with plain text
     window.neloChatWindow = windowBridge(() => Promise.reject("window main is gone"));
     await useWipeState.getState().setWipe(true);
     expect(useWipeState.getState().isWipe).toBe(false);

@@ -1,4 +1,5 @@
 import { create } from "zustand";
+import { windowBridge } from "../bridge/host-client";
 
 export interface WipeState {
   isWipe: boolean;
@@ -16,10 +17,10 @@ let pending: { enabled: boolean; done: Promise<void> } | null = null;
 // The page's mode follows the window's only through `setWipe`.
 export const useWipeState = create<WipeState>()((set) => {
   const switchWindow = async (enabled: boolean) => {
-    const windowBridge = window.neloChatWindow;
-    if (windowBridge) {
+    const host = windowBridge();
+    if (host) {
       try {
-        await windowBridge.setWipeMode(enabled);
+        await host.setWipeMode(enabled);
       } catch (error) {
         console.warn("[wipe] window transform failed", error);
         return;
@@ -45,3 +46,5 @@ export const setWipe = (enabled: boolean) => useWipeState.getState().setWipe(ena
 
 /** The mode last asked of the window: true from the moment entering the panel is asked, before the window answers. */
 export const isWipeRequested = (): boolean => pending?.enabled ?? useWipeState.getState().isWipe;
+
+export const selectIsWipe = (state: WipeState) => state.isWipe;

@@ -366,7 +366,8 @@ export class AuthService {
     if (!result.ok) throw new AuthError(403, "bad_jwt", `invalid JWT: unable to parse or verify signature, ${result.message}`);
     const user = this.users.get(String(result.claims.sub));
     if (!user) throw new AuthError(403, "user_not_found", "User from sub claim in JWT does not exist");
-    const session = this.sessions.get(String(result.claims.session_id ?? ""));
+    const sessionId = result.claims.session_id;
+    const session = this.sessions.get(typeof sessionId === "string" ? sessionId : "");
     if (!session || session.userId !== user.id) {
       throw new AuthError(403, "session_not_found", "Session from session_id claim in JWT does not exist");
     }
@@ -497,19 +498,19 @@ export class AuthService {
           return await this.signup(req, res, url, entry);
         case "/logout":
           allow("POST");
-          return await this.logout(req, res, url);
+          return this.logout(req, res, url);
         case "/user":
           allow("GET", "PUT");
           return method === "GET" ? this.getUser(req, res) : await this.updateUser(req, res, entry);
         case "/authorize":
           allow("GET");
-          return await this.authorize(req, res, url);
+          return this.authorize(req, res, url);
         case "/verify":
           allow("GET");
-          return await this.verify(res, url);
+          return this.verify(res, url);
         case "/settings":
           allow("GET");
-          return await this.send(req, res, 200, {
+          return this.send(req, res, 200, {
             external: { email: true, google: true, phone: false },
             disable_signup: false,
             mailer_autoconfirm: !this.ctx.options.signupRequiresConfirmation,
@@ -519,7 +520,7 @@ export class AuthService {
           });
         case "/health":
           allow("GET");
-          return await this.send(req, res, 200, { version: "velka-devstack", name: "GoTrue", description: "Velka devstack stand-in for the Supabase auth service" });
+          return this.send(req, res, 200, { version: "velka-devstack", name: "GoTrue", description: "Velka devstack stand-in for the Supabase auth service" });
         default:
           throw new AuthError(404, "not_found", `Not found: ${url.pathname}`);
       }
@@ -661,7 +662,7 @@ export class AuthService {
     const token = (flow ? "pkce_" : "") + randomBytes(28).toString("hex");
     this.confirmations.set(token, { token, userId: user.id, flowStateId: flow?.id ?? null, redirectTo, createdAt: Date.now() });
     user.confirmationSentAt = nowIso();
-    const link = `${this.ctx.urls.auth}/auth/v1/verify?${new URLSearchParams({ token, type: "signup", redirect_to: redirectTo })}`;
+    const link = `${this.ctx.urls.auth}/auth/v1/verify?${new URLSearchParams({ token, type: "signup", redirect_to: redirectTo }).toString()}`;
     const mail: Mail = { id: this.nextMailId++, to: email, type: "signup", subject: "Confirm Your Signup", link, sentAt: user.confirmationSentAt };
     this.mailbox.push(mail);
     this.ctx.say(`[auth] confirmation e-mail to ${email}: ${link}`);

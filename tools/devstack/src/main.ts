@@ -71,7 +71,7 @@ async function main(): Promise<void> {
 
 // A stand-in must not fall over on one bad request: report and go on.
 process.on("uncaughtException", (error) => console.error(`[devstack] uncaught exception: ${error.stack ?? error}`));
-process.on("unhandledRejection", (reason) => console.error(`[devstack] unhandled rejection: ${(reason as Error)?.stack ?? reason}`));
+process.on("unhandledRejection", (reason) => console.error(`[devstack] unhandled rejection: ${reason instanceof Error ? reason.stack : String(reason)}`));
 
 main().catch((error) => {
   console.error(`devstack: ${(error as Error).message}`);

@@ -46,7 +46,7 @@ function runStream(blocks: Buffer[], finalize = true, streamToken = token): Prom
     for (const block of blocks) ws.send(block);
     if (finalize) ws.send(JSON.stringify({ type: "finalize" }));
   });
-  ws.on("message", (data, isBinary) => messages.push(isBinary ? { binary: (data as Buffer).length } : JSON.parse(data.toString())));
+  ws.on("message", (data, isBinary) => messages.push(isBinary ? { binary: (data as Buffer).length } : JSON.parse((data as Buffer).toString())));
   return new Promise((resolve, reject) => {
     ws.on("unexpected-response", (_req, res) => reject(Object.assign(new Error(`HTTP ${res.statusCode}`), { status: res.statusCode })));
     ws.on("error", () => {
@@ -189,7 +189,7 @@ describe("transcription", () => {
       const ws = new WebSocket(url, { ca: t.cert.certPem });
       const messages: unknown[] = [];
       ws.on("open", () => ws.send(JSON.stringify({ type: "finalize" })));
-      ws.on("message", (data) => messages.push(data.toString()));
+      ws.on("message", (data) => messages.push((data as Buffer).toString()));
       ws.on("close", (code, reason) => resolve({ messages, code, reason: reason.toString() }));
     });
     expect(await odd).toEqual({ messages: ["not json", '{"type":"partial","text":"x"}', '{"type":"transcript","text":"ok"}'], code: 4001, reason: "scripted" });
@@ -248,7 +248,7 @@ describe("stalls", () => {
     const form = new FormData();
     form.append("audio", new Blob([wavFile(160)], { type: "audio/wav" }), "voice.wav");
     await expect(t.fetch(api("/api/transcribe"), { method: "POST", headers: auth(), body: form, signal: AbortSignal.timeout(400) })).rejects.toThrow();
-    const logged = await until<{ stalled?: boolean }>(async (resolve) => resolve(await lastRequest("/api/transcribe")), 2000, "log");
+    const logged = await until<{ stalled?: boolean }>((resolve) => void lastRequest("/api/transcribe").then(resolve), 2000, "log");
     expect(logged.stalled).toBe(true);
   });
 });

@@ -1,13 +1,14 @@
 import { createRoot, type Root } from "react-dom/client";
 import { createAuthClient } from "../auth/auth-client";
+import { appBridge } from "../bridge/host-client";
 import { AuthProvider } from "../auth/AuthProvider";
-import { AppRoot } from "../frame/AppRoot";
-import { ConfigFailureScreen } from "./ConfigFailureScreen";
-import { setRendererConfig } from "./config-holder";
-import type { RendererConfig } from "./renderer-config";
+import { AppRoot } from "./AppRoot";
+import { ConfigFailureScreen } from "../config/ConfigFailureScreen";
+import { setRendererConfig } from "../config/config-holder";
+import type { RendererConfig } from "../config/renderer-config";
 
 async function requestRendererConfig(): Promise<RendererConfig | null> {
-  const bridge = window.neloChat;
+  const bridge = appBridge();
   if (!bridge) return null;
   try {
     return await bridge.getConfig();

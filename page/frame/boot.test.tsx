@@ -3,7 +3,7 @@ import userEvent from "@testing-library/user-event";
 import type { ReactNode } from "react";
 import type { Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { RendererConfig } from "./renderer-config";
+import type { RendererConfig } from "../config/renderer-config";
 
 const auth = { settle: (_isSignedIn: boolean): void => undefined };
 
@@ -88,7 +88,7 @@ describe("boot", () => {
     expect(fetchSpy).not.toHaveBeenCalled();
     expect(xhrSpy).not.toHaveBeenCalled();
     expect(hostCall).not.toHaveBeenCalled();
-    const { getRendererConfig } = await import("./config-holder");
+    const { getRendererConfig } = await import("../config/config-holder");
     expect(() => getRendererConfig()).toThrow("RendererConfig is not initialized yet.");
     expect(errorLog.mock.calls).toEqual(expectedLog);
   });
@@ -96,7 +96,7 @@ describe("boot", () => {
   it("stores the configuration and routes by the auth state, keeping the chosen screen across sign-out", async () => {
     installBridge(async () => validConfig);
     await startPage();
-    const { getRendererConfig } = await import("./config-holder");
+    const { getRendererConfig } = await import("../config/config-holder");
     expect(getRendererConfig()).toEqual(validConfig);
 
     expect(screen.getByText("読み込み中…")).toBeInTheDocument();
