@@ -1,7 +1,8 @@
+import hostProtocol from "../../protocol/host-protocol.json";
 import { isAuthCallbackUrl } from "./auth-url";
 import { listen } from "./transport";
 
-export const DEEP_LINK_EVENT = "deep-link://new-url";
+export const DEEP_LINK_EVENT = hostProtocol.events.deepLink;
 
 type Unsubscribe = () => void | Promise<void>;
 type Subscribe = (handler: (urls: unknown) => void) => Promise<Unsubscribe>;

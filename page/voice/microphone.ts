@@ -1,7 +1,8 @@
+import hostProtocol from "../../protocol/host-protocol.json";
+
 // The web view builds no echo canceller of its own; the host sets one up on
-// the sound server and offers it as a microphone under this name (the same
-// text as kEchoCancelledMicrophone in the host's echo_cancellation.h).
-export const ECHO_CANCELLED_MICROPHONE = "Velka Chat echo-cancelled microphone";
+// the sound server and offers it as a microphone under this name.
+export const ECHO_CANCELLED_MICROPHONE = hostProtocol.echoCancelledMicrophone;
 
 const PROCESSING = { channelCount: 1, echoCancellation: true, noiseSuppression: true, autoGainControl: true };
 
