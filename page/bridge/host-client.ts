@@ -1,7 +1,9 @@
 // The page's one client of the host: every command and event name the page
-// uses, the arguments and answer of each command, and the bridges built on
-// them. The bridges are installed on window under fixed names, where the
-// page's own callers find them and checks may wrap or replace them.
+// uses (checked against the table the host is built from), the arguments and
+// answer of each command, and the bridges built on them. The bridges are
+// installed on window under fixed names, where the page's own callers find
+// them and checks may wrap or replace them.
+import hostProtocol from "../../protocol/host-protocol.json";
 import type { RendererConfig } from "../config/renderer-config";
 import { checkAuthUrl } from "./auth-url";
 import { toPageFrames, type CapturedFrame, type Frame } from "./capture";
@@ -26,10 +28,10 @@ const HOST_COMMANDS = {
   downloadAndInstallUpdate: "shell:updater.download_and_install",
   closeUpdate: "shell:updater.close",
   restartProcess: "shell:process.restart",
-} as const;
+} as const satisfies Record<string, keyof typeof hostProtocol.commands>;
 
 const HOST_EVENTS = {
-  deepLink: "deep-link://new-url",
+  deepLink: hostProtocol.events.deepLink,
   /** Followed by the update's resource id and a number unique to the download. */
   updateDownloadPrefix: "updater://download/",
 } as const;

@@ -5,8 +5,10 @@
 //   "velka:call"  detail: JSON text { id, cmd, args }  (the relay cancels it when it takes the call)
 //   "velka:reply" detail: JSON text { id, ok: true, value } or { id, ok: false, error }
 
-export const CALL_EVENT = "velka:call";
-export const REPLY_EVENT = "velka:reply";
+import hostProtocol from "../../protocol/host-protocol.json";
+
+export const CALL_EVENT = hostProtocol.events.relayCall;
+export const REPLY_EVENT = hostProtocol.events.relayReply;
 
 interface ShellDelivery {
   event: string;

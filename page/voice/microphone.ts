@@ -1,6 +1,7 @@
+import hostProtocol from "../../protocol/host-protocol.json";
+
 // The web view builds no echo canceller of its own; the host sets one up on
-// the sound server and offers it as a microphone under this name (the same
-// text as kEchoCancelledMicrophone in the host's echo_cancellation.h).
+// the sound server and offers it as a microphone under this name.
 //
 // Why by name: the host also sets PULSE_SOURCE to the canceller for the web
 // processes, but WebKitGTK (2.50 here) ignores it. Its capture goes through
@@ -11,7 +12,7 @@
 // labelled with this name while the canceller runs (check
 // `first.getAudioTracks()[0].label`), or once the web view cancels echo
 // itself for `echoCancellation: true`, and with it the host's canceller.
-export const ECHO_CANCELLED_MICROPHONE = "Velka Chat echo-cancelled microphone";
+export const ECHO_CANCELLED_MICROPHONE = hostProtocol.echoCancelledMicrophone;
 
 const PROCESSING = { channelCount: 1, echoCancellation: true, noiseSuppression: true, autoGainControl: true };
 

@@ -12,8 +12,8 @@
 namespace velka {
 namespace {
 
-std::string error_text(const char* action, const std::filesystem::path& path, int error) {
-  return std::string("failed to ") + action + " " + path.string() + ": " + std::strerror(error);
+Error error_text(const char* action, const std::filesystem::path& path, int error) {
+  return Error{std::string("failed to ") + action + " " + path.string() + ": " + std::strerror(error)};
 }
 
 void sync_directory(const std::filesystem::path& directory) {
@@ -23,7 +23,7 @@ void sync_directory(const std::filesystem::path& directory) {
 
 }  // namespace
 
-std::optional<std::string> replace_file_atomically(const std::filesystem::path& path, std::string_view text) {
+Result<> replace_file_atomically(const std::filesystem::path& path, std::string_view text) {
   // One fixed name: a temporary file left by a crash is taken over next time.
   std::filesystem::path temporary = path;
   temporary += ".tmp";
@@ -43,7 +43,7 @@ std::optional<std::string> replace_file_atomically(const std::filesystem::path& 
   if (!fd.close()) return fail("close", temporary);
   if (::rename(temporary.c_str(), path.c_str()) != 0) return fail("replace", path);
   sync_directory(path.parent_path());
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace velka

@@ -1,6 +1,5 @@
 #include "velka/auth_storage/auth_storage.h"
 
-#include <cstdio>
 #include <system_error>
 
 #include "velka/auth_storage/atomic_file.h"
@@ -15,13 +14,11 @@ void check_key(const std::string& key) {
   }
 }
 
-void throw_if_failed(const std::optional<std::string>& error) {
-  if (error) throw AuthStorageError(*error);
+void throw_if_failed(const Result<>& written) {
+  if (!written) throw AuthStorageError(written.error());
 }
 
 }  // namespace
-
-void write_line_to_stderr(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
 
 AuthStorage::AuthStorage(std::optional<SealingKey> key, std::filesystem::path path, DiagnosticSink log)
     : state_(std::move(key), std::move(path), std::nullopt), log_(std::move(log)) {}
@@ -69,11 +66,11 @@ StoreEntries& AuthStorage::loaded(Guarded& state) const {
   return *state.cache;
 }
 
-std::optional<std::string> AuthStorage::persist(const Guarded& state) {
+Result<> AuthStorage::persist(const Guarded& state) {
   const auto directory = state.path.parent_path();
   std::error_code error;
   std::filesystem::create_directories(directory, error);
-  if (error) return "failed to create directory " + directory.string() + ": " + error.message();
+  if (error) return Error{"failed to create directory " + directory.string() + ": " + error.message()};
   return replace_file_atomically(state.path, serialize_store_file(*state.cache));
 }
 

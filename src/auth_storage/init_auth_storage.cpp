@@ -14,14 +14,14 @@ std::shared_ptr<AuthStorage> open_auth_storage(SecretStore& secrets, const std::
   return std::make_shared<AuthStorage>(std::move(key.key), config_dir / kStoreFileName, std::move(log));
 }
 
-std::optional<std::string> init_auth_storage(AppState& state, SecretStore& secrets) {
+Result<> init_auth_storage(AppState& state, SecretStore& secrets) {
   const std::filesystem::path config_home = g_get_user_config_dir();
   if (config_home.empty() || !config_home.is_absolute()) {
-    return "cannot resolve the configuration directory (got \"" + config_home.string() + "\")";
+    return Error{"cannot resolve the configuration directory (got \"" + config_home.string() + "\")"};
   }
   const std::string app_id(build::app_id);
   state.manage(open_auth_storage(secrets, app_id, config_home / app_id));
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace velka

@@ -9,14 +9,12 @@
 
 #include "velka/auth_storage/base64.h"
 #include "velka/auth_storage/secure_random.h"
+#include "velka/owned.h"
 
 namespace velka {
 namespace {
 
-struct CipherContextFree {
-  void operator()(EVP_CIPHER_CTX* context) const { EVP_CIPHER_CTX_free(context); }
-};
-using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree>;
+using CipherContext = Owned<EVP_CIPHER_CTX, EVP_CIPHER_CTX_free>;
 
 CipherContext new_context() {
   CipherContext context(EVP_CIPHER_CTX_new());

@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
   try {
     velka::AppState state;
     velka::LibsecretStore secrets(velka::kStoreKeyLookupDeadline);
-    if (auto error = velka::init_auth_storage(state, secrets)) throw std::runtime_error(*error);
+    if (auto started = velka::init_auth_storage(state, secrets); !started) throw std::runtime_error(started.error());
     auto storage = state.get<velka::AuthStorage>();
     if (command == "set" && argc == 4) {
       storage->set(argv[2], argv[3]);

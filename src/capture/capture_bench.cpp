@@ -23,7 +23,7 @@
 #include "child_window.h"
 #include "colour_probe.h"
 #include "test_window.h"
-#include "velka/capture/capture_frames.h"
+#include "velka/capture/capture_sources.h"
 #include "velka/platform/x11/desktop_pool.h"
 #include "velka/platform/x11/x11_screen_capture.h"
 
@@ -104,10 +104,7 @@ class PrivateSession {
 
 void report(const char* target, const PixelImage& pixels) {
   DesktopPool desktops;
-  const auto capture = [&] {
-    nlohmann::json reply = velka::capture::capture_frames(desktops);
-    return velka::capture::CapturedFrame{reply.at(0).at("imageBase64"), reply.at(0).at("mimeType")};
-  };
+  const auto capture = [&] { return velka::capture::capture_on_x11(desktops).at(0); };
   const double first_call = velka::testing::ms_of([&] { capture(); });
   velka::testing::report_against_plain_encode(target, capture, pixels, first_call);
 }

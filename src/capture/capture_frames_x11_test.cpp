@@ -13,7 +13,7 @@
 #include "colour_probe.h"
 #include "decoded_frame.h"
 #include "test_window.h"
-#include "velka/capture/capture_frames.h"
+#include "velka/capture/capture_sources.h"
 #include "velka/platform/x11/x11_screen_capture.h"
 #include "velka/testing/fake_command_host.h"
 #include "velka/worker_pool.h"
@@ -36,7 +36,7 @@ using Host = velka::testing::FakeCommandHost;
 
 class CaptureFramesTest : public velka::testing::X11SessionTest {
  protected:
-  CaptureFramesTest() { register_capture_commands(registry_); }
+  CaptureFramesTest() { register_capture_commands(registry_, x11_capture_source()); }
 
   // Starts `calls` captures at once through the command registry, as the
   // page's calls arrive, and waits for their replies.
@@ -180,7 +180,7 @@ TEST(CaptureFramesSessionTest, FailsWithAClearTextOutsideAnX11Session) {
     unsetenv("XDG_SESSION_TYPE");
     try {
       platform::x11::DesktopPool desktops;
-      capture_frames(desktops);
+      capture_on_x11(desktops);
       ADD_FAILURE() << "captured without an X11 session";
     } catch (const std::exception& e) {
       EXPECT_EQ(e.what(), c.text);

@@ -8,18 +8,12 @@
 #include <string>
 
 #include "velka/glib_ptr.h"
+#include "velka/owned.h"
 
 namespace velka::capture {
 namespace {
 
 constexpr int kJpegQuality = 75;
-
-struct DestroyCompressor {
-  void operator()(void* handle) const { tjDestroy(handle); }
-};
-struct FreeJpeg {
-  void operator()(unsigned char* buffer) const { tjFree(buffer); }
-};
 
 int encoder_format(platform::PixelLayout layout) {
   switch (layout) {
@@ -56,7 +50,7 @@ CapturedFrame encode_frame(const platform::PixelImage& image) {
                              std::to_string(image.width) + " x " + std::to_string(image.height));
   }
 
-  std::unique_ptr<void, DestroyCompressor> compressor(tjInitCompress());
+  Owned<void, tjDestroy> compressor(tjInitCompress());
   if (!compressor) throw std::runtime_error(tjGetErrorStr2(nullptr));
   unsigned char* jpeg = nullptr;
   unsigned long jpeg_size = 0;
@@ -65,7 +59,7 @@ CapturedFrame encode_frame(const platform::PixelImage& image) {
   const int status = tjCompress2(compressor.get(), image.bytes.data(), static_cast<int>(image.width),
                                  static_cast<int>(image.row_bytes), static_cast<int>(image.height),
                                  encoder_format(image.layout), &jpeg, &jpeg_size, TJSAMP_420, kJpegQuality, 0);
-  std::unique_ptr<unsigned char, FreeJpeg> owned(jpeg);
+  Owned<unsigned char, tjFree> owned(jpeg);
   if (status != 0) throw std::runtime_error(tjGetErrorStr2(compressor.get()));
   return CapturedFrame{base64(owned.get(), jpeg_size), kJpegMimeType};
 }

@@ -1,10 +1,10 @@
 #include "velka/capture/portal_capture.h"
 
 #include <chrono>
-#include <cstdio>
 #include <stdexcept>
 
 #include "velka/capture/encode_frame.h"
+#include "velka/log.h"
 
 namespace velka::capture {
 namespace {
@@ -73,7 +73,7 @@ void PortalCapture::start(bool may_ask) {
       tokens_->save(*grant.restore_token);
     } catch (const std::runtime_error& error) {
       // Sharing works; only the next start will ask again.
-      std::fprintf(stderr, "[capture] %s\n", error.what());
+      log_line(std::string("[capture] ") + error.what());
     }
   }
 }

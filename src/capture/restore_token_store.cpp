@@ -20,8 +20,8 @@ std::optional<std::string> RestoreTokenFile::load() {
 void RestoreTokenFile::save(const std::string& token) {
   std::error_code ignored;
   std::filesystem::create_directories(path_.parent_path(), ignored);
-  if (auto error = replace_file_atomically(path_, token)) {
-    throw std::runtime_error("cannot keep the screen-sharing token: " + *error);
+  if (auto written = replace_file_atomically(path_, token); !written) {
+    throw std::runtime_error("cannot keep the screen-sharing token: " + written.error());
   }
 }
 

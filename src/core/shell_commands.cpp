@@ -1,5 +1,6 @@
 #include "velka/shell_commands.h"
 
+#include "velka/host_protocol.h"
 #include "velka/url_rules.h"
 
 namespace velka {
@@ -50,55 +51,55 @@ std::vector<MenuEntry> parse_menu_items(const Json& items) {
 
 void register_shell_commands(CommandRegistry& registry, EventHub& events, DesktopShell& shell) {
   registry.add(CommandDef{
-      .name = "shell:event.listen",
+      .name = protocol::command::event_listen.name,
       .shell_values = {},
-      .args = {{"event", ArgType::String}},
+      .args = protocol::command::event_listen.args,
       .run = SyncHandler([&events](Invocation& call) -> Json {
         return events.listen_page(nonempty_text_arg(call, "shell:event.listen", "event"));
       }),
   });
   registry.add(CommandDef{
-      .name = "shell:event.unlisten",
+      .name = protocol::command::event_unlisten.name,
       .shell_values = {},
-      .args = {{"event", ArgType::String}, {"id", ArgType::UnsignedInteger}},
+      .args = protocol::command::event_unlisten.args,
       .run = SyncHandler([&events](Invocation& call) -> Json {
         events.unlisten_page(text_arg(call, "event"), call.args.at("id").get<std::uint64_t>());
         return nullptr;
       }),
   });
   registry.add(CommandDef{
-      .name = "shell:opener.open_url",
+      .name = protocol::command::opener_open_url.name,
       .shell_values = {},
-      .args = {{"url", ArgType::String}},
+      .args = protocol::command::opener_open_url.args,
       .run = AsyncHandler([&shell](Invocation& call, ReplyFn reply) {
         const auto url = text_arg(call, "url");
         if (auto refusal = opener_refusal(url)) throw CommandFailure(*refusal);
-        shell.open_url(url, [reply = std::move(reply)](const std::string& error) {
-          reply(error.empty() ? CommandOutcome::success(nullptr) : CommandOutcome::failure(error));
+        shell.open_url(url, [reply = std::move(reply)](const Result<>& opened) {
+          reply(opened ? CommandOutcome::success(nullptr) : CommandOutcome::failure(opened.error()));
         });
       }),
   });
   registry.add(CommandDef{
-      .name = "shell:menu.popup",
+      .name = protocol::command::menu_popup.name,
       .shell_values = {calling_window_value()},
-      .args = {{"items", ArgType::Array}},
+      .args = protocol::command::menu_popup.args,
       .run = AsyncHandler([&shell](Invocation& call, ReplyFn reply) {
         shell.popup_menu(parse_menu_items(call.args.at("items")), std::move(reply));
       }),
   });
   registry.add(CommandDef{
-      .name = "shell:window.start_drag",
+      .name = protocol::command::window_start_drag.name,
       .shell_values = {calling_window_value()},
-      .args = {},
+      .args = protocol::command::window_start_drag.args,
       .run = SyncHandler([&shell](Invocation&) -> Json {
         shell.start_drag();
         return nullptr;
       }),
   });
   registry.add(CommandDef{
-      .name = "shell:process.restart",
+      .name = protocol::command::process_restart.name,
       .shell_values = {},
-      .args = {},
+      .args = protocol::command::process_restart.args,
       // Answers only when the restart did not happen: a page that is
       // replaced never reads the answer, one that stays must learn why.
       .run = SyncHandler([&shell](Invocation&) -> Json {

@@ -2,17 +2,17 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 
 #include "app_config.h"
 #include "application.h"
 #include "launch.h"
+#include "velka/capture/capture_sources.h"
 #include "velka/desktop_session.h"
+#include "velka/echo_cancel/echo_cancellation.h"
 #include "velka/launch_lock.h"
+#include "velka/log.h"
 #include "velka/platform/x11/x_error_guard.h"
 #include "velka/single_instance.h"
-#include "velka/sound_server/echo_cancellation.h"
 #include "velka/sound_server/pulse_sound_server.h"
 #include "velka_chat_lib/run.h"
 
@@ -30,23 +30,29 @@ void choose_window_backend(const velka::DesktopSession& session) {
       gdk_set_allowed_backends("x11");
       break;
     case velka::WindowBackend::NativeWayland:
-      std::fprintf(stderr, "[wipe] no XWayland (DISPLAY is not set): the compact panel cannot be kept on top\n");
+      velka::log_line("[wipe] no XWayland (DISPLAY is not set): the compact panel cannot be kept on top");
       break;
     case velka::WindowBackend::Default:
       break;
   }
 }
 
-}  // namespace
+// The portal on Wayland sessions, X11 elsewhere, unless VELKA_CAPTURE_BACKEND says.
+velka::capture::CaptureSource choose_capture_source(const velka::DesktopSession& session) {
+  return velka::capture_backend(session) == velka::CaptureBackend::Portal ? velka::capture::portal_capture_source()
+                                                                          : velka::capture::x11_capture_source();
+}
 
-void run() {
+int start(int argc, char** argv) {
   using namespace velka;
-  auto command_line = launch_command_line();
+  auto command_line = launch_command_line(argc, argv);
   if (command_line.empty()) command_line.emplace_back("velka-chat");
   const std::vector<std::string> args(command_line.begin() + 1, command_line.end());
   const bool automation = std::find(args.begin(), args.end(), "--automation") != args.end();
 
-  AppConfig config = build_app_config_on_large_stack();
+  auto built = build_app_config_on_large_stack();
+  if (!built) throw StartupFailure(built.error());
+  AppConfig config = std::move(built).value();
 
   // A running instance takes over this launch; we end before any window.
   const auto socket_path = single_instance_socket_path(config.app_id);
@@ -54,12 +60,13 @@ void run() {
   const auto cwd = current_directory();
   const auto hand_over =
       hand_over_to_running_instance(socket_path, arguments_to_hand_over(args, config.url_scheme, cwd), cwd);
-  if (hand_over == HandOver::Delivered) std::exit(0);
+  if (hand_over == HandOver::Delivered) return 0;
 
   platform::x11::log_x_errors_instead_of_exiting();
-  choose_window_backend(DesktopSession::from_environment());
+  const auto session = DesktopSession::from_environment();
+  choose_window_backend(session);
   if (!gtk_init_check(nullptr, nullptr)) {
-    fatal("error while running the application: cannot open the display");
+    throw StartupFailure("error while running the application: cannot open the display");
   }
   platform::x11::keep_toolkit_running_on_x_errors();
   int status = 0;
@@ -74,13 +81,25 @@ void run() {
                                       [](const std::string& name, const std::string& value) {
                                         g_setenv(name.c_str(), value.c_str(), TRUE);
                                       },
-                                      [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); })
+                                      [](const std::string& line) { log_line(line); })
             : nullptr;
-    Application app(std::move(config), std::move(command_line), automation, hand_over == HandOver::NoInstance);
+    Application app(std::move(config), std::move(command_line), automation, hand_over == HandOver::NoInstance,
+                    choose_capture_source(session));
     launch_lock.release();  // listening now: later launches hand over
     status = app.run();
   }
-  if (status != 0) std::exit(status);
+  return status;
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  try {
+    return start(argc, argv);
+  } catch (const velka::StartupFailure& failure) {
+    velka::log_line(failure.what());
+    return velka::kStartupFailureStatus;
+  }
 }
 
 }  // namespace velka_chat_lib

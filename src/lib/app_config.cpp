@@ -2,12 +2,13 @@
 
 #include <pthread.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <optional>
 
 #include "velka/build_config.h"
+#include "velka/host_protocol.h"
+#include "velka/log.h"
 
 namespace velka {
 
@@ -23,10 +24,10 @@ AppConfig build_app_config() {
           {
               .label = "main",
               .title = std::string(build::product_name),
-              .width = 960,
-              .height = 600,
-              .min_width = 640,
-              .min_height = 480,
+              .width = protocol::window_size::main_window.width,
+              .height = protocol::window_size::main_window.height,
+              .min_width = protocol::window_size::main_window_min.width,
+              .min_height = protocol::window_size::main_window_min.height,
               .resizable = true,
               .decorated = true,
               .transparent = true,
@@ -52,7 +53,7 @@ void* build_job(void* raw) {
 
 }  // namespace
 
-AppConfig build_app_config_on_large_stack() {
+Result<AppConfig> build_app_config_on_large_stack() {
   BuildJob job;
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
@@ -61,14 +62,11 @@ AppConfig build_app_config_on_large_stack() {
   const int created = pthread_create(&thread, &attributes, build_job, &job);
   pthread_attr_destroy(&attributes);
   if (created != 0) {
-    std::fputs("unable to create thread with 8MiB stack\n", stderr);
+    log_line("unable to create thread with 8MiB stack");
     std::abort();
   }
   pthread_join(thread, nullptr);
-  if (!job.config) {
-    std::fputs("[startup] building the application configuration failed\n", stderr);
-    std::exit(101);
-  }
+  if (!job.config) return Error{"[startup] building the application configuration failed"};
   return std::move(*job.config);
 }
 

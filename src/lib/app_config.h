@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "velka/result.h"
+
 namespace velka {
 
 struct WindowDefinition {
@@ -31,8 +33,7 @@ AppConfig build_app_config();
 
 // Builds the configuration on a short-lived thread with an 8 MiB stack while
 // the caller waits. When the thread cannot be created, aborts with "unable to
-// create thread with 8MiB stack"; when building fails, writes a line to
-// standard error and exits with status 101.
-AppConfig build_app_config_on_large_stack();
+// create thread with 8MiB stack"; returns the error line when building fails.
+Result<AppConfig> build_app_config_on_large_stack();
 
 }  // namespace velka

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstring>
 
 #include "automation.h"
@@ -17,10 +16,11 @@
 #include "velka/auth_storage/init_auth_storage.h"
 #include "velka/build_config.h"
 #include "velka/builtin_commands.h"
-#include "velka/capture/capture_frames.h"
 #include "velka/content_policy.h"
 #include "velka/deep_links.h"
 #include "velka/glib_ptr.h"
+#include "velka/host_protocol.h"
+#include "velka/log.h"
 #include "velka/running_executable.h"
 #include "velka/saved_geometry.h"
 #include "velka/secret_store/libsecret_store.h"
@@ -52,7 +52,8 @@ void post_to_main_after(std::chrono::milliseconds delay, std::function<void()> f
                      free_job);
 }
 
-Application::Application(AppConfig config, std::vector<std::string> command_line, bool automation, bool listen)
+Application::Application(AppConfig config, std::vector<std::string> command_line, bool automation, bool listen,
+                         capture::CaptureSource capture)
     : config_(std::move(config)),
       command_line_(std::move(command_line)),
       automation_(automation),
@@ -62,7 +63,7 @@ Application::Application(AppConfig config, std::vector<std::string> command_line
       }),
       commands_([this](std::function<void()> job) { pool_.submit(std::move(job)); }, post_to_main) {
   register_builtin_commands(commands_);
-  capture::register_capture_commands(commands_);
+  capture::register_capture_commands(commands_, std::move(capture));
   register_auth_storage_commands(commands_);
   updater::register_updater_commands(commands_,
                                      {.work = [this](std::function<void()> job) { pool_.submit(std::move(job)); },
@@ -87,15 +88,15 @@ void Application::listen_for_later_launches() {
           post_to_main([this, args = std::move(args)] { on_second_launch(args); });
         });
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "[single-instance] not listening for later launches: %s\n", e.what());
+    log_line(std::string("[single-instance] not listening for later launches: ") + e.what());
   }
 }
 
 int Application::run() {
   window_ =
       std::make_unique<MainWindow>(config_, context_.get(), content_.get(), automation_, [](const std::string& url) {
-        open_in_browser(url, [](const std::string& error) {
-          if (!error.empty()) std::fprintf(stderr, "[opener] %s\n", error.c_str());
+        open_in_browser(url, [](const Result<>& opened) {
+          if (!opened) log_line("[opener] " + opened.error());
         });
       });
   g_signal_connect(window_->window(), "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) { gtk_main_quit(); }), nullptr);
@@ -118,9 +119,9 @@ int Application::run() {
   bridge_ = std::make_unique<BridgeChannel>(content_.get(), commands_, *window_, *this, config_.page_origin);
   if (automation_) enable_automation(context_.get(), config_, *window_);
 
-  if (auto error = setup()) {
-    // The fatal line's wording is fixed; tests and users match it.
-    fatal("Failed to setup app: error encountered during setup hook: " + *error);
+  if (auto done = setup(); !done) {
+    // The line's wording is fixed; tests and users match it.
+    throw StartupFailure("Failed to setup app: error encountered during setup hook: " + done.error());
   }
   window_->show_page();
   emit_deep_links({command_line_.begin() + 1, command_line_.end()});
@@ -128,20 +129,20 @@ int Application::run() {
   return exit_status_;
 }
 
-std::optional<std::string> Application::setup() {
-  events_.listen_native(kDeepLinkEvent, [this](const Json& payload) {
+Result<> Application::setup() {
+  events_.listen_native(protocol::event::deep_link, [this](const Json& payload) {
     if (is_url_list_payload(payload)) focus_main_window();
   });
   // The auth store starts here, keyed through the desktop's Secret Service;
   // its failure ends the start-up.
   LibsecretStore secrets(kStoreKeyLookupDeadline);
-  if (auto error = init_auth_storage(state_, secrets)) return error;
+  if (auto started = init_auth_storage(state_, secrets); !started) return started;
   state_.manage(std::make_shared<SavedGeometry>());
   state_.manage(std::make_shared<updater::UpdaterService>(
       updater::make_build_updater(executable_), [this](const std::string& event, const Json& payload) {
         post_to_main([this, event, payload] { events_.emit(event, payload); });
       }));
-  return std::nullopt;
+  return {};
 }
 
 void Application::on_second_launch(const std::vector<std::string>& args) {
@@ -151,7 +152,7 @@ void Application::on_second_launch(const std::vector<std::string>& args) {
 
 void Application::emit_deep_links(const std::vector<std::string>& args) {
   auto urls = scheme_urls_in(args, config_.url_scheme);
-  if (!urls.empty()) events_.emit(kDeepLinkEvent, urls);
+  if (!urls.empty()) events_.emit(protocol::event::deep_link, urls);
 }
 
 void Application::focus_main_window() {

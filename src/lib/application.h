@@ -14,22 +14,24 @@
 #include "main_window.h"
 #include "shell_facilities.h"
 #include "velka/app_state.h"
+#include "velka/capture/capture_frames.h"
 #include "velka/command_registry.h"
 #include "velka/event_hub.h"
 #include "velka/glib_ptr.h"
+#include "velka/result.h"
 #include "velka/single_instance.h"
 #include "velka/worker_pool.h"
 
 namespace velka {
-
-inline constexpr const char* kDeepLinkEvent = "deep-link://new-url";
 
 // The running application: window, bridge, state and integrations. Lives on
 // the main thread for the whole event loop.
 class Application : public CommandHost {
  public:
   // `listen`: become the instance that later launches hand over to.
-  Application(AppConfig config, std::vector<std::string> command_line, bool automation, bool listen);
+  // `capture`: the screen capture back end the app chose for this session.
+  Application(AppConfig config, std::vector<std::string> command_line, bool automation, bool listen,
+              capture::CaptureSource capture);
 
   // Creates the window, runs the setup step, loops until the app ends.
   int run();
@@ -43,7 +45,7 @@ class Application : public CommandHost {
   void exit_app(int status) override;
 
  private:
-  std::optional<std::string> setup();
+  Result<> setup();
   void focus_main_window();
   void emit_deep_links(const std::vector<std::string>& args);
   void deliver_to_page(const std::string& event, std::uint64_t id, const Json& payload);

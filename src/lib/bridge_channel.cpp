@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "velka/glib_ptr.h"
+#include "velka/host_protocol.h"
 
 namespace velka {
 namespace {
@@ -11,7 +12,7 @@ namespace {
 using ReplyHandle = std::shared_ptr<WebKitScriptMessageReply>;
 
 ReplyHandle hold(WebKitScriptMessageReply* reply) {
-  return ReplyHandle(webkit_script_message_reply_ref(reply), GRelease<webkit_script_message_reply_unref>{});
+  return ReplyHandle(webkit_script_message_reply_ref(reply), ReleaseWith<webkit_script_message_reply_unref>{});
 }
 
 // The reply's context outlives a page reload only as a dead end; WebKit drops it.
@@ -108,8 +109,10 @@ std::string bridge_relay_script(const std::string& page_origin) {
   const host = window.webkit.messageHandlers.)JS" +
          std::string(BridgeChannel::kHandlerName) + R"JS(;
   const reply = (id, outcome) =>
-    document.dispatchEvent(new CustomEvent("velka:reply", { detail: JSON.stringify({ id, ...outcome }) }));
-  document.addEventListener("velka:call", (event) => {
+    document.dispatchEvent(new CustomEvent()JS" +
+         Json(protocol::event::relay_reply).dump() + R"JS(, { detail: JSON.stringify({ id, ...outcome }) }));
+  document.addEventListener()JS" +
+         Json(protocol::event::relay_call).dump() + R"JS(, (event) => {
     if (typeof event.detail !== "string") return;
     let id;
     try {

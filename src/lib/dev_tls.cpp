@@ -4,6 +4,7 @@
 
 #include "velka/build_config.h"
 #include "velka/glib_ptr.h"
+#include "velka/log.h"
 
 namespace velka {
 
@@ -14,7 +15,7 @@ void trust_devstack_certificate(WebKitWebContext* context) {
   const GObjectPtr<GTlsCertificate> certificate(g_tls_certificate_new_from_file(path.c_str(), &raw_error));
   const GErrorPtr error(raw_error);
   if (!certificate) {
-    g_printerr("[devstack] certificate %s not loaded: %s\n", path.c_str(), error ? error->message : "unknown error");
+    log_line("[devstack] certificate " + path + " not loaded: " + (error ? error->message : "unknown error"));
     return;
   }
   webkit_web_context_allow_tls_certificate_for_host(context, certificate.get(), "127.0.0.1");

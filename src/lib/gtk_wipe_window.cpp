@@ -65,9 +65,14 @@ void GtkWipeWindow::set_min_size(LogicalSize size) {
 }
 
 // A window that is not resizable keeps its default size, so both are set.
-// GTK settles changed size hints and decorations over the next configure
-// events and may then drop a resize made before them, so the size is held
-// for a while: asked for again whenever the window is not at it.
+// The size is then held for 1.5 s (asked for again whenever the window is
+// not at it) against a GTK 3 on X11 behaviour: turning decorations off and
+// changing the size hints makes the window manager re-frame the window, and
+// the configure events of that re-frame carry the old size, which GTK takes
+// as the window's size, dropping the resize it had asked for just before.
+// Met under openbox, the test session's window manager; the panel then keeps
+// the normal window's size. It can go when e2e/wipe-window.e2e.test.ts
+// (the panel's 320 x 264 inner size) passes on both sessions without it.
 void GtkWipeWindow::set_inner_size(LogicalSize size) {
   gtk_window_set_default_size(window(), size.width, size.height);
   gtk_window_resize(window(), size.width, size.height);

@@ -1,3 +1,3 @@
 #include "velka_chat_lib/run.h"
 
-int main() { velka_chat_lib::run(); }
+int main(int argc, char** argv) { return velka_chat_lib::run(argc, argv); }

@@ -7,6 +7,7 @@
 
 #include "velka/asset_lookup.h"
 #include "velka/glib_ptr.h"
+#include "velka/log.h"
 
 extern "C" {
 extern const char velka_page_bundle_start[];
@@ -25,7 +26,8 @@ GResource* page_resource() {
     GError* raw_error = nullptr;
     GResource* loaded = g_resource_new_from_data(data.get(), &raw_error);
     const GErrorPtr error(raw_error);
-    if (!loaded) g_printerr("[assets] packaged page is unreadable: %s\n", error ? error->message : "unknown error");
+    if (!loaded)
+      log_line(std::string("[assets] packaged page is unreadable: ") + (error ? error->message : "unknown error"));
     return loaded;
   }();
   return resource;

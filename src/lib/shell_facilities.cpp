@@ -11,8 +11,6 @@
 namespace velka {
 namespace {
 
-using OpenDone = std::function<void(std::string)>;
-
 // One popup: replies with the chosen item id, or null, once the menu is gone.
 struct MenuSession {
   ReplyFn reply;
@@ -58,9 +56,9 @@ GtkWidget* menu_entry_widget(const MenuEntry& item, MenuSession* session) {
 
 }  // namespace
 
-void open_in_browser(const std::string& url, std::function<void(std::string error)> done) {
+void open_in_browser(const std::string& url, OpenDone done) {
   if (auto refusal = opener_refusal(url)) {
-    done(*refusal);
+    done(Error{*refusal});
     return;
   }
   auto callback = std::make_unique<OpenDone>(std::move(done));
@@ -74,7 +72,7 @@ void open_in_browser(const std::string& url, std::function<void(std::string erro
           return;
         }
         const GErrorPtr error(raw_error);
-        (*done)(std::string("opener: ") + (error ? error->message : "failed to open URL"));
+        (*done)(Error{std::string("opener: ") + (error ? error->message : "failed to open URL")});
       },
       callback.release());  // adopted again by the callback above
 }
@@ -82,9 +80,7 @@ void open_in_browser(const std::string& url, std::function<void(std::string erro
 GtkDesktopShell::GtkDesktopShell(MainWindow& window, std::function<void()> restart)
     : window_(window), restart_(std::move(restart)) {}
 
-void GtkDesktopShell::open_url(const std::string& url, std::function<void(std::string error)> done) {
-  open_in_browser(url, std::move(done));
-}
+void GtkDesktopShell::open_url(const std::string& url, OpenDone done) { open_in_browser(url, std::move(done)); }
 
 void GtkDesktopShell::popup_menu(const std::vector<MenuEntry>& items, ReplyFn reply) {
   GtkWidget* menu = gtk_menu_new();

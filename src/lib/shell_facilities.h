@@ -10,8 +10,8 @@
 namespace velka {
 
 // Opens a URL in the desktop's default browser when the opener permits it;
-// `done` gets an empty text on success, else the error text.
-void open_in_browser(const std::string& url, std::function<void(std::string error)> done);
+// `done` gets success or the error text.
+void open_in_browser(const std::string& url, OpenDone done);
 
 // The shell commands' desktop side on GTK: browser, popup menu, window drag
 // and restart for the window `main`.
@@ -19,7 +19,7 @@ class GtkDesktopShell : public DesktopShell {
  public:
   GtkDesktopShell(MainWindow& window, std::function<void()> restart);
 
-  void open_url(const std::string& url, std::function<void(std::string error)> done) override;
+  void open_url(const std::string& url, OpenDone done) override;
   void popup_menu(const std::vector<MenuEntry>& items, ReplyFn reply) override;
   void start_drag() override;
   void restart() override;

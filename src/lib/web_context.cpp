@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "velka/glib_ptr.h"
+#include "velka/log.h"
 
 namespace velka {
 
@@ -16,7 +17,7 @@ std::string private_dir(const char* base, const std::string& app_id) {
   std::string path = (std::filesystem::path(base) / app_id).string();
   // A failure is reported but does not stop the start-up.
   if (g_mkdir_with_parents(path.c_str(), 0700) != 0) {
-    g_printerr("[webview] cannot create %s: %s\n", path.c_str(), std::strerror(errno));
+    log_line("[webview] cannot create " + path + ": " + std::strerror(errno));
   }
   return path;
 }

@@ -7,15 +7,10 @@
 #include <mutex>
 #include <string>
 
+#include "velka/owned.h"
+
 namespace velka::updater {
 namespace {
-
-struct CurlDeleter {
-  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-};
-struct UrlDeleter {
-  void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
 
 struct Transfer {
   CURL* curl;
@@ -26,7 +21,7 @@ struct Transfer {
 };
 
 std::string host_of(const std::string& url) {
-  std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
+  Owned<CURLU, curl_url_cleanup> parsed(curl_url());
   char* scheme = nullptr;
   char* host = nullptr;
   if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK ||
@@ -85,7 +80,7 @@ CurlHttpClient::CurlHttpClient(std::string dev_certificate) : dev_certificate_(s
 
 void CurlHttpClient::get(const std::string& url, std::chrono::milliseconds timeout, const BodySink& sink) {
   const std::string host = host_of(url);
-  std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+  Owned<CURL, curl_easy_cleanup> curl(curl_easy_init());
   if (!curl) throw HttpError("the HTTP client could not start");
   Transfer transfer{curl.get(), url, sink};
   char error_text[CURL_ERROR_SIZE] = {};

@@ -1,6 +1,7 @@
 #include "velka/updater/updater_commands.h"
 
 #include "velka/build_config.h"
+#include "velka/host_protocol.h"
 #include "velka/updater/curl_http_client.h"
 
 namespace velka::updater {
@@ -30,19 +31,17 @@ std::shared_ptr<Updater> make_build_updater(const std::filesystem::path& executa
 void register_updater_commands(CommandRegistry& registry, InstallScheduling scheduling) {
   const auto service = state_value<UpdaterService>("updater");
   registry.add(CommandDef{
-      .name = "shell:updater.check",
+      .name = protocol::command::updater_check.name,
       .shell_values = {service},
-      .args = {{"timeoutMs", ArgType::UnsignedInteger}},
+      .args = protocol::command::updater_check.args,
       .run = BlockingHandler([](const Json& args, AppState& state) -> Json {
         return service_of(state)->updater->check(timeout_of(args));
       }),
   });
   registry.add(CommandDef{
-      .name = "shell:updater.download_and_install",
+      .name = protocol::command::updater_download_and_install.name,
       .shell_values = {service},
-      .args = {{"rid", ArgType::UnsignedInteger},
-               {"channel", ArgType::String},
-               {"timeoutMs", ArgType::UnsignedInteger}},
+      .args = protocol::command::updater_download_and_install.args,
       // The time-out and the worker both answer; the registry keeps the first.
       .run = AsyncHandler([scheduling = std::move(scheduling)](Invocation& call, ReplyFn reply) {
         auto channel = call.args.at("channel").get<std::string>();
@@ -73,9 +72,9 @@ void register_updater_commands(CommandRegistry& registry, InstallScheduling sche
       }),
   });
   registry.add(CommandDef{
-      .name = "shell:updater.close",
+      .name = protocol::command::updater_close.name,
       .shell_values = {service},
-      .args = {{"rid", ArgType::UnsignedInteger}},
+      .args = protocol::command::updater_close.args,
       .run = SyncHandler([](Invocation& call) -> Json {
         service_of(call.host.state())->updater->close(call.args.at("rid").get<std::uint64_t>());
         return nullptr;

@@ -6,6 +6,7 @@
 
 #include "velka/command_registry.h"
 #include "velka/event_hub.h"
+#include "velka/result.h"
 
 namespace velka {
 
@@ -23,12 +24,15 @@ std::vector<MenuEntry> parse_menu_items(const Json& items);
 
 // The desktop side of the shell commands: GTK in the app, fakes in tests.
 // Every member runs on the main thread.
+// Told once whether a URL was handed to the browser.
+using OpenDone = std::function<void(Result<> opened)>;
+
 class DesktopShell {
  public:
   virtual ~DesktopShell() = default;
-  // Opens a URL the opener permits in the default browser; `done` gets an
-  // empty text on success, else the error text.
-  virtual void open_url(const std::string& url, std::function<void(std::string error)> done) = 0;
+  // Opens a URL the opener permits in the default browser; `done` gets
+  // success or the error text.
+  virtual void open_url(const std::string& url, OpenDone done) = 0;
   // Pops the menu up at the last mouse press over the window; replies with
   // the chosen item's id, or null when the menu is dismissed, once it is gone.
   // Throws CommandFailure when the menu cannot be shown.

@@ -11,6 +11,15 @@ namespace velka {
 
 // One running instance per user and application identifier, over a Unix
 // socket. A later launch hands its arguments to the running one.
+//
+// Kept instead of GApplication's uniqueness and command-line forwarding,
+// which need the D-Bus session bus (without one every launch would run as an
+// instance of its own); this needs only $XDG_RUNTIME_DIR. It also keeps the
+// hand-over rules GApplication would not apply: arguments that are not UTF-8
+// are dropped with a line, deep links go first when the arguments exceed
+// kMaxHandOverBytes, and an instance that is there but does not take the
+// message is told apart (Failed) from none, so the new launch starts
+// without clearing that instance's echo canceller.
 enum class HandOver { Delivered, NoInstance, Failed };
 
 // The largest hand-over message, newline included; the listener reads no more.

@@ -13,6 +13,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "velka/glib_ptr.h"
+
 namespace velka {
 namespace {
 
@@ -34,27 +36,6 @@ const SecretSchema* item_schema() {
   return &schema;
 }
 
-struct GObjectUnref {
-  void operator()(gpointer object) const { g_object_unref(object); }
-};
-struct GErrorFree {
-  void operator()(GError* error) const { g_error_free(error); }
-};
-struct SecretValueUnref {
-  void operator()(SecretValue* value) const { secret_value_unref(value); }
-};
-struct HashTableUnref {
-  void operator()(GHashTable* table) const { g_hash_table_unref(table); }
-};
-struct VariantUnref {
-  void operator()(GVariant* variant) const { g_variant_unref(variant); }
-};
-struct StrvFree {
-  void operator()(gchar** strings) const { g_strfreev(strings); }
-};
-using ServicePtr = std::unique_ptr<SecretService, GObjectUnref>;
-using StrvPtr = std::unique_ptr<gchar*, StrvFree>;
-
 // Cancels one call once its time is up. libsecret's sync calls spin a
 // private main context, so the timer has to live on a thread of its own.
 class CallDeadline {
@@ -74,7 +55,7 @@ class CallDeadline {
 
  private:
   milliseconds limit_;
-  std::unique_ptr<GCancellable, GObjectUnref> cancellable_;
+  GObjectPtr<GCancellable> cancellable_;
   std::jthread timer_;  // last: stops before the cancellable goes away
 };
 
@@ -114,7 +95,7 @@ class LibsecretCall {
     GError* error = nullptr;
     auto result = step(deadline.cancellable(), &error);
     if (!error) return result;
-    std::unique_ptr<GError, GErrorFree> owned(error);
+    GErrorPtr owned(error);
     if (deadline.expired()) {
       throw SecretStoreError("Secret Service: no answer within " + std::to_string(store_.answer_within_.count()) +
                              " ms");
@@ -129,8 +110,8 @@ class LibsecretCall {
       return secret_service_search_for_dbus_paths_sync(service(), item_schema(), attributes, cancellable, &unlocked,
                                                        &locked, error);
     });
-    StrvPtr owned_unlocked(unlocked);
-    StrvPtr owned_locked(locked);
+    GStrvPtr owned_unlocked(unlocked);
+    GStrvPtr owned_locked(locked);
     return {strings_of(unlocked), strings_of(locked)};
   }
 
@@ -140,7 +121,7 @@ class LibsecretCall {
     std::vector<const gchar*> c_paths;
     for (const auto& path : paths) c_paths.push_back(path.c_str());
     c_paths.push_back(nullptr);
-    std::unique_ptr<GVariant, VariantUnref> reply(answered([&](GCancellable* cancellable, GError** error) {
+    GVariantPtr reply(answered([&](GCancellable* cancellable, GError** error) {
       return g_dbus_proxy_call_sync(G_DBUS_PROXY(service()), "Unlock", g_variant_new("(^ao)", c_paths.data()),
                                     G_DBUS_CALL_FLAGS_NONE, -1, cancellable, error);
     }));
@@ -152,9 +133,9 @@ class LibsecretCall {
     const auto started = steady_clock::now();
     CallDeadline deadline(store_.prompt_within_);
     GError* error = nullptr;
-    std::unique_ptr<GVariant, VariantUnref> result(secret_service_prompt_at_dbus_path_sync(
-        service(), prompt, deadline.cancellable(), G_VARIANT_TYPE("ao"), &error));
-    std::unique_ptr<GError, GErrorFree> owned(error);
+    GVariantPtr result(secret_service_prompt_at_dbus_path_sync(service(), prompt, deadline.cancellable(),
+                                                               G_VARIANT_TYPE("ao"), &error));
+    GErrorPtr owned(error);
     store_.answer_by_ += steady_clock::now() - started;
     if (error && !deadline.expired()) throw SecretStoreError(std::string("Secret Service: ") + error->message);
     return result != nullptr;
@@ -162,7 +143,7 @@ class LibsecretCall {
 
  private:
   LibsecretStore& store_;
-  ServicePtr service_;
+  GObjectPtr<SecretService> service_;
 };
 
 LibsecretStore::LibsecretStore(milliseconds answer_within, milliseconds prompt_within)
@@ -170,7 +151,7 @@ LibsecretStore::LibsecretStore(milliseconds answer_within, milliseconds prompt_w
 
 std::optional<std::string> LibsecretStore::read(const std::string& service, const std::string& account) {
   LibsecretCall call(*this);
-  std::unique_ptr<GHashTable, HashTableUnref> attributes(
+  GHashTablePtr attributes(
       secret_attributes_build(item_schema(), "service", service.c_str(), "account", account.c_str(), nullptr));
   ItemPaths items = call.search(attributes.get());
   if (items.unlocked.empty() && items.locked.empty()) return std::nullopt;
@@ -182,7 +163,7 @@ std::optional<std::string> LibsecretStore::read(const std::string& service, cons
     if (items.unlocked.empty()) throw SecretStoreError(kStayedLockedText);
   }
 
-  std::unique_ptr<SecretValue, SecretValueUnref> value(call.answered([&](GCancellable* cancellable, GError** error) {
+  Owned<SecretValue, secret_value_unref> value(call.answered([&](GCancellable* cancellable, GError** error) {
     return secret_service_get_secret_for_dbus_path_sync(call.service(), items.unlocked.front().c_str(), cancellable,
                                                         error);
   }));
@@ -198,11 +179,10 @@ std::optional<std::string> LibsecretStore::read(const std::string& service, cons
 void LibsecretStore::create(const std::string& service, const std::string& account, const std::string& label,
                             const std::string& secret) {
   LibsecretCall call(*this);
-  std::unique_ptr<SecretCollection, GObjectUnref> collection(
-      call.answered([&](GCancellable* cancellable, GError** error) {
-        return secret_collection_for_alias_sync(call.service(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE,
-                                                cancellable, error);
-      }));
+  GObjectPtr<SecretCollection> collection(call.answered([&](GCancellable* cancellable, GError** error) {
+    return secret_collection_for_alias_sync(call.service(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE,
+                                            cancellable, error);
+  }));
   if (!collection) throw SecretStoreError("Secret Service: no default collection");
   if (secret_collection_get_locked(collection.get()) &&
       !call.unlock({g_dbus_proxy_get_object_path(G_DBUS_PROXY(collection.get()))})) {

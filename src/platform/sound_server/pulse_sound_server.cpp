@@ -4,23 +4,17 @@
 
 #include <functional>
 
+#include "velka/owned.h"
+
 namespace velka {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct MainloopFree {
-  void operator()(pa_mainloop* loop) const { pa_mainloop_free(loop); }
-};
-struct ContextRelease {
-  void operator()(pa_context* context) const {
-    pa_context_disconnect(context);
-    pa_context_unref(context);
-  }
-};
-struct OperationUnref {
-  void operator()(pa_operation* operation) const { pa_operation_unref(operation); }
-};
+void disconnect_and_unref(pa_context* context) {
+  pa_context_disconnect(context);
+  pa_context_unref(context);
+}
 
 // libpulse's asynchronous API driven to completion one request at a time on
 // a private main loop, so the caller sees plain blocking calls.
@@ -108,7 +102,7 @@ class PulseSoundServer final : public SoundServer {
 
   void await(pa_operation* raw) {
     if (!raw) throw error("sound server request failed");
-    const std::unique_ptr<pa_operation, OperationUnref> operation(raw);
+    const Owned<pa_operation, pa_operation_unref> operation(raw);
     run_until([&] {
       if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context_.get()))) throw error("sound server connection lost");
       return pa_operation_get_state(operation.get()) != PA_OPERATION_RUNNING;
@@ -116,8 +110,8 @@ class PulseSoundServer final : public SoundServer {
   }
 
   std::chrono::milliseconds deadline_;
-  std::unique_ptr<pa_mainloop, MainloopFree> loop_{pa_mainloop_new()};
-  std::unique_ptr<pa_context, ContextRelease> context_;
+  Owned<pa_mainloop, pa_mainloop_free> loop_{pa_mainloop_new()};
+  Owned<pa_context, disconnect_and_unref> context_;
 };
 
 }  // namespace

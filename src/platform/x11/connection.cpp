@@ -70,7 +70,7 @@ std::string describe_x_error(Display* display, const XErrorEvent& error) {
          std::to_string(error.minor_code) + ")";
 }
 
-void Connection::CloseDisplay::operator()(Display* display) const {
+void Connection::close_display(Display* display) {
   stop_watching_errors(display);
   XCloseDisplay(display);
 }

@@ -9,23 +9,21 @@
 #include <atomic>
 #include <string>
 
+#include "velka/owned.h"
 #include "velka/platform/screen_capture.h"
 #include "velka/platform/x11/ximage_layout.h"
 
 namespace velka::platform::x11 {
 namespace {
 
-struct DestroyImage {
-  void operator()(XImage* image) const { XDestroyImage(image); }
-};
+// XDestroyImage is a macro, so it cannot be a template argument.
+void destroy_image(XImage* image) { XDestroyImage(image); }
 
 // The pixels of a shared image belong to the segment, not to the image.
-struct DestroySharedImage {
-  void operator()(XImage* image) const {
-    image->data = nullptr;
-    XDestroyImage(image);
-  }
-};
+void destroy_shared_image(XImage* image) {
+  image->data = nullptr;
+  XDestroyImage(image);
+}
 
 }  // namespace
 
@@ -77,7 +75,7 @@ PixelImage PixelReader::read(Drawable drawable, const PixelArea& area, int depth
   XImage* raw = XGetImage(connection_.display(), drawable, area.x, area.y, area.width, area.height, AllPlanes, ZPixmap);
   auto error = connection_.take_error();
   if (!raw) throw CaptureError(std::string("cannot read ") + what + ": " + error.value_or("no image"));
-  std::shared_ptr<const XImage> image(raw, DestroyImage{});
+  std::shared_ptr<const XImage> image(raw, ReleaseWith<destroy_image>{});
   const std::size_t row_bytes = image->bytes_per_line;
   return PixelImage{static_cast<std::uint32_t>(image->width),
                     static_cast<std::uint32_t>(image->height),
@@ -92,7 +90,7 @@ std::optional<PixelImage> PixelReader::read_shared(Drawable drawable, const Pixe
   Display* display = connection_.display();
   if (!server_attaches_ || !XShmQueryExtension(display)) return std::nullopt;
   XShmSegmentInfo shape{};
-  std::unique_ptr<XImage, DestroySharedImage> image(
+  Owned<XImage, destroy_shared_image> image(
       XShmCreateImage(display, const_cast<Visual*>(&visual), depth, ZPixmap, nullptr, &shape, area.width, area.height));
   if (!image) return std::nullopt;
   const std::size_t size = std::size_t(image->bytes_per_line) * image->height;

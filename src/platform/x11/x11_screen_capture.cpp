@@ -7,15 +7,12 @@
 #include <string>
 
 #include "velka/desktop_session.h"
+#include "velka/owned.h"
 #include "velka/platform/x11/pixel_reader.h"
 #include "velka/platform/x11/shown_clients.h"
 
 namespace velka::platform::x11 {
 namespace {
-
-struct FreeMonitors {
-  void operator()(XRRMonitorInfo* monitors) const { XRRFreeMonitors(monitors); }
-};
 
 std::string hex(Window window) {
   char text[24];
@@ -51,7 +48,7 @@ std::vector<DisplayInfo> X11ScreenCapture::displays() {
     throw CaptureError("the X server does not list its monitors (no RandR)");
   }
   int count = 0;
-  std::unique_ptr<XRRMonitorInfo, FreeMonitors> monitors(
+  Owned<XRRMonitorInfo, XRRFreeMonitors> monitors(
       XRRGetMonitors(connection_.display(), connection_.root(), True, &count));
   if (auto error = connection_.take_error(); error || (!monitors && count < 0)) {
     throw CaptureError("cannot list the monitors: " + error.value_or("no answer"));

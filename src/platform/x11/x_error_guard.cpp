@@ -4,15 +4,14 @@
 #include <gdk/gdk.h>
 #include <gdk/gdkx.h>
 
-#include <cstdio>
-
+#include "velka/log.h"
 #include "velka/platform/x11/connection.h"
 
 namespace velka::platform::x11 {
 namespace {
 
 int log_error(Display* display, XErrorEvent* event) {
-  std::fprintf(stderr, "[x11] X error ignored: %s\n", describe_x_error(display, *event).c_str());
+  log_line("[x11] X error ignored: " + describe_x_error(display, *event));
   return 0;
 }
 

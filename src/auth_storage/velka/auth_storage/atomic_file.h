@@ -1,9 +1,10 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
+
+#include "velka/result.h"
 
 namespace velka {
 
@@ -12,6 +13,6 @@ namespace velka {
 // a crash or power loss leaves either the old or the new contents. The
 // directory must exist. Returns the error text on failure, when the file is
 // left as it was.
-std::optional<std::string> replace_file_atomically(const std::filesystem::path& path, std::string_view text);
+Result<> replace_file_atomically(const std::filesystem::path& path, std::string_view text);
 
 }  // namespace velka

@@ -10,6 +10,8 @@
 #include "velka/auth_storage/poisoning_lock.h"
 #include "velka/auth_storage/sealing_key.h"
 #include "velka/auth_storage/store_file.h"
+#include "velka/log.h"
+#include "velka/result.h"
 
 namespace velka {
 
@@ -30,7 +32,6 @@ class AuthStorageError : public std::runtime_error {
 
 // Receives one diagnostic line, without its line break.
 using DiagnosticSink = std::function<void(const std::string& line)>;
-void write_line_to_stderr(const std::string& line);
 
 // The auth client's key/value store, kept in one file. With a key every
 // value is sealed; without one (plaintext mode) values are stored as they
@@ -40,7 +41,7 @@ void write_line_to_stderr(const std::string& line);
 // (and that logged) before anything replaces it.
 class AuthStorage {
  public:
-  AuthStorage(std::optional<SealingKey> key, std::filesystem::path path, DiagnosticSink log = write_line_to_stderr);
+  AuthStorage(std::optional<SealingKey> key, std::filesystem::path path, DiagnosticSink log = log_line);
 
   // The stored text; nullopt when there is none or it cannot be opened.
   std::optional<std::string> get(const std::string& key);
@@ -55,7 +56,7 @@ class AuthStorage {
   };
 
   StoreEntries& loaded(Guarded& state) const;
-  static std::optional<std::string> persist(const Guarded& state);
+  static Result<> persist(const Guarded& state);
   std::optional<std::string> open_entry(const Guarded& state, const StoredValue& entry) const;
 
   PoisoningLock<Guarded> state_;

@@ -1,25 +1,25 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <functional>
+#include <vector>
 
+#include "velka/capture/captured_frame.h"
 #include "velka/command_registry.h"
-#include "velka/platform/x11/desktop_pool.h"
 
 namespace velka::capture {
 
-// The reply of `capture_frames`: a capture of this X11 session as a JSON
-// array of frames, on a desktop lent by `desktops`. Throws with the text to
-// show when it fails, including in a session that is not X11.
-nlohmann::json capture_frames(platform::x11::DesktopPool& desktops);
+// One capture through whichever back end the app chose, run on a worker of
+// the blocking pool. `may_ask`: whether it may ask the user to share the
+// screen again after they declined or stopped sharing. Throws with the text
+// to show when it fails.
+using CaptureSource = std::function<std::vector<CapturedFrame>(bool may_ask)>;
 
-// The optional `mayAsk` argument of `capture_frames`: whether this capture
-// may start the portal's sharing again after the user declined or stopped
-// it; true when left out. Throws CommandFailure when it is not a boolean.
+// The optional `mayAsk` argument of `capture_frames`: true when left out.
+// Throws CommandFailure when it is not a boolean.
 bool may_ask(const Json& args);
 
-// Registers `capture_frames`, run on a worker of the blocking pool: through
-// the desktop portal on Wayland sessions (or VELKA_CAPTURE_BACKEND=portal),
-// else on X11.
-void register_capture_commands(CommandRegistry& registry);
+// Registers `capture_frames`, which replies with the frames of `source` as
+// a JSON array.
+void register_capture_commands(CommandRegistry& registry, CaptureSource source);
 
 }  // namespace velka::capture

@@ -21,7 +21,7 @@ struct FakeDesktopShell : DesktopShell {
   std::optional<std::string> restart_refusal;
   int restarts = 0;
 
-  void open_url(const std::string& url, std::function<void(std::string)> done) override {
+  void open_url(const std::string& url, OpenDone done) override {
     opened_urls.push_back(url);
     done({});
   }

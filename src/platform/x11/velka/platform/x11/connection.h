@@ -8,13 +8,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "velka/owned.h"
+
 namespace velka::platform::x11 {
 
-struct XFreeDeleter {
-  void operator()(void* data) const { XFree(data); }
-};
 template <class T>
-using XPtr = std::unique_ptr<T, XFreeDeleter>;
+using XPtr = Owned<T, XFree>;
 
 // The error's name and the request that caused it, for a log or an error text.
 std::string describe_x_error(Display* display, const XErrorEvent& error);
@@ -49,12 +48,11 @@ class Connection {
   std::optional<std::string> text(Window window, Atom property) const;
 
  private:
-  struct CloseDisplay {
-    void operator()(Display* display) const;
-  };
+  // Stops keeping the display's errors, then closes it.
+  static void close_display(Display* display);
   explicit Connection(Display* display);
 
-  std::unique_ptr<Display, CloseDisplay> display_;
+  Owned<Display, close_display> display_;
   mutable std::unordered_map<std::string, Atom> atoms_;
 };
 

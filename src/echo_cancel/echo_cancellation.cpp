@@ -1,6 +1,8 @@
-#include "velka/sound_server/echo_cancellation.h"
+#include "velka/echo_cancel/echo_cancellation.h"
 
 #include <set>
+
+#include "velka/host_protocol.h"
 
 namespace velka {
 namespace {
@@ -38,7 +40,7 @@ EchoCancelDevices echo_cancel_devices(const std::string& app_id) {
 std::string echo_cancel_module_arguments(const EchoCancelDevices& ours, const SoundDefaults& masters) {
   return "sink_name=" + quoted(ours.sink) + " source_name=" + quoted(ours.source) +
          " sink_master=" + quoted(masters.sink) + " source_master=" + quoted(masters.source) +
-         " source_properties='device.description=\"" + kEchoCancelledMicrophone + "\"'" +
+         " source_properties='device.description=\"" + protocol::kEchoCancelledMicrophone + "\"'" +
          // Analog gain control would turn the user's microphone volume.
          " aec_method=webrtc aec_args=\"analog_gain_control=0\"";
 }

@@ -1,4 +1,4 @@
-#include "velka/sound_server/echo_cancellation.h"
+#include "velka/echo_cancel/echo_cancellation.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -9,11 +9,6 @@
 
 namespace velka {
 
-// The canceller's source as the page sees it among the microphones: the web
-// view puts its capture on the device it chooses itself, so the page picks
-// this one by name (ECHO_CANCELLED_MICROPHONE in page/voice/microphone.ts).
-inline constexpr const char* kEchoCancelledMicrophone = "Velka Chat echo-cancelled microphone";
-
 // The sink and source of the app's echo canceller, named after the app id.
 struct EchoCancelDevices {
   std::string sink;

@@ -1,18 +1,21 @@
 #include "velka/wipe_commands.h"
 
-#include <cstdio>
 #include <memory>
 
+#include "velka/host_protocol.h"
+#include "velka/log.h"
 #include "velka/saved_geometry.h"
 #include "velka/wipe_placement.h"
 
 namespace velka {
 namespace {
 
-constexpr LogicalSize kPanelSize{320, 264};
-constexpr LogicalSize kPanelMinSize{240, 200};
-constexpr LogicalSize kNormalSize{960, 600};
-constexpr LogicalSize kNormalMinSize{640, 480};
+constexpr LogicalSize logical(protocol::WindowSize size) { return {size.width, size.height}; }
+
+constexpr LogicalSize kPanelSize = logical(protocol::window_size::wipe_panel);
+constexpr LogicalSize kPanelMinSize = logical(protocol::window_size::wipe_panel_min);
+constexpr LogicalSize kNormalSize = logical(protocol::window_size::main_window);
+constexpr LogicalSize kNormalMinSize = logical(protocol::window_size::main_window_min);
 
 struct WipeModeState {
   bool in_wipe = false;
@@ -21,8 +24,7 @@ struct WipeModeState {
 
 void apply_wipe_overlay(WipeWindow& window, bool enabled) {
   window.set_level(enabled ? kWipeLevel : kNormalLevel);
-  const auto line = overlay_line(enabled, window.level(), window.behavior());
-  std::fprintf(stderr, "%s\n", line.c_str());
+  log_line(overlay_line(enabled, window.level(), window.behavior()));
 }
 
 void enter_wipe(WipeWindow& window, SavedGeometry& saved, WipeModeState& state, const MainPost& post) {
@@ -82,9 +84,9 @@ std::string overlay_line(bool enabled, int level, unsigned behavior) {
 void register_wipe_commands(CommandRegistry& registry, WipeWindow& window, MainPost post) {
   auto state = std::make_shared<WipeModeState>();
   registry.add(CommandDef{
-      .name = "set_wipe_mode",
+      .name = protocol::command::set_wipe_mode.name,
       .shell_values = {calling_window_value(), state_value<SavedGeometry>("savedGeometry")},
-      .args = {{"enabled", ArgType::Boolean}},
+      .args = protocol::command::set_wipe_mode.args,
       .run = SyncHandler([&window, state, post](Invocation& call) -> Json {
         auto& saved = *call.host.state().get<SavedGeometry>();
         if (call.args.at("enabled").get<bool>()) {
@@ -96,9 +98,9 @@ void register_wipe_commands(CommandRegistry& registry, WipeWindow& window, MainP
       }),
   });
   registry.add(CommandDef{
-      .name = "set_wipe_menu_mode",
+      .name = protocol::command::set_wipe_menu_mode.name,
       .shell_values = {calling_window_value()},
-      .args = {{"enabled", ArgType::Boolean}},
+      .args = protocol::command::set_wipe_menu_mode.args,
       .run = SyncHandler([&window, state, post](Invocation& call) -> Json {
         const bool menu_open = call.args.at("enabled").get<bool>();
         window.require_native_window();
