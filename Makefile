@@ -73,6 +73,7 @@ bench: build
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
+	npx prettier --write --log-level warn $$(git ls-files '*.ts' '*.tsx' '*.js' '*.mjs')
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -56,10 +56,7 @@ export default tseslint.config(
     files: ["page/**/*.{ts,tsx}"],
     ignores: ["page/**/*.test.{ts,tsx}", "page/testing/**", "page/test-setup.ts"],
     rules: {
-      "no-restricted-imports": [
-        "error",
-        { patterns: [{ group: ["**/testing/*"], message: "Test-only code lives in page/testing, for tests only." }] },
-      ],
+      "no-restricted-imports": ["error", { patterns: [{ group: ["**/testing/*"], message: "Test-only code lives in page/testing, for tests only." }] }],
     },
   },
   {

@@ -70,7 +70,9 @@ try {
   console.log(`avatar: idle ${idleFps!.toFixed(1)} fps over ${SECONDS} s (default character, 960 × 600 window, software GL)`);
   console.log(
     "avatar: speaking " +
-      (speakingFps ? `${speakingFps.toFixed(1)} fps, ratio to idle ${(speakingFps / idleFps!).toFixed(2)}` : "not measured (no reply playback or no audio output)"),
+      (speakingFps
+        ? `${speakingFps.toFixed(1)} fps, ratio to idle ${(speakingFps / idleFps!).toFixed(2)}`
+        : "not measured (no reply playback or no audio output)"),
   );
   console.log(`memory: PSS on the login screen ${loginPssMiB.toFixed(1)} MiB (app and its web processes)`);
   console.log(`memory: PSS with the avatar shown ${pssMiB.toFixed(1)} MiB (target < 450)`);

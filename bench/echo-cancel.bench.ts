@@ -47,7 +47,10 @@ async function echoLevel(sink: string, source: string): Promise<number> {
 async function reportedLatencyMs(source: string): Promise<number> {
   const recording = await recordDevice(sound.env, source);
   await new Promise((r) => setTimeout(r, 1000));
-  const block = pactl("list", "sources").split(/\n(?=Source #)/).find((b) => b.includes(`Name: ${source}\n`)) ?? "";
+  const block =
+    pactl("list", "sources")
+      .split(/\n(?=Source #)/)
+      .find((b) => b.includes(`Name: ${source}\n`)) ?? "";
   await recording.stop();
   const latency = /Latency: (\d+) usec/.exec(block);
   if (!latency) throw new Error(`no latency reported for ${source}`);

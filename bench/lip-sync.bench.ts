@@ -14,7 +14,7 @@ const WINDOW_MS = (FFT_SIZE / SAMPLE_RATE) * 1000;
 // with now and then a silent frame.
 function spectra(count: number): Uint8Array[] {
   let seed = 12345;
-  const random = () => ((seed = (seed * 1103515245 + 12345) % 2 ** 31) / 2 ** 31);
+  const random = () => (seed = (seed * 1103515245 + 12345) % 2 ** 31) / 2 ** 31;
   return Array.from({ length: count }, () => {
     const magnitudes = new Uint8Array(BIN_COUNT);
     if (random() < 0.1) return magnitudes;
@@ -40,5 +40,9 @@ for (let i = 0; i < FRAMES; i += 1) step();
 const perFrameMs = (performance.now() - started) / FRAMES;
 
 console.log(`lip sync: analysis ${(perFrameMs * 1000).toFixed(2)} µs per frame (${FRAMES} frames, ${BIN_COUNT} bins)`);
-console.log(`lip sync: share of a 60 Hz display frame (${DISPLAY_FRAME_MS.toFixed(1)} ms): ${((perFrameMs / DISPLAY_FRAME_MS) * 100).toFixed(3)} % (target < 2 %)`);
-console.log(`lip sync: share of the analyser window (${FFT_SIZE} samples at ${SAMPLE_RATE / 1000} kHz, ${WINDOW_MS.toFixed(1)} ms): ${((perFrameMs / WINDOW_MS) * 100).toFixed(3)} %`);
+console.log(
+  `lip sync: share of a 60 Hz display frame (${DISPLAY_FRAME_MS.toFixed(1)} ms): ${((perFrameMs / DISPLAY_FRAME_MS) * 100).toFixed(3)} % (target < 2 %)`,
+);
+console.log(
+  `lip sync: share of the analyser window (${FFT_SIZE} samples at ${SAMPLE_RATE / 1000} kHz, ${WINDOW_MS.toFixed(1)} ms): ${((perFrameMs / WINDOW_MS) * 100).toFixed(3)} %`,
+);

@@ -79,9 +79,7 @@ describe("auth storage", () => {
       app = await launchApp({ env: { XDG_CONFIG_HOME: configHome, DBUS_SESSION_BUS_ADDRESS: address } });
       // Two D-Bus time-outs in a row used to hold it for over 50 s.
       expect(Date.now() - started).toBeLessThan(30_000);
-      expect(app.process.output()).toContain(
-        "[auth-storage] encryption unavailable, falling back to plaintext: Secret Service: no answer within 10000 ms",
-      );
+      expect(app.process.output()).toContain("[auth-storage] encryption unavailable, falling back to plaintext: Secret Service: no answer within 10000 ms");
       expect(await app.page.evaluate(`window.neloChatAuthStorage.setItem("sb-plain", "v")`)).not.toHaveProperty("error");
       expect(await app.page.evaluate(`window.neloChatAuthStorage.getItem("sb-plain")`)).toEqual({ value: "v" });
     } finally {

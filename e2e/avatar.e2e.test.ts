@@ -40,8 +40,7 @@ afterAll(async () => {
   rmSync(configHome, { recursive: true, force: true });
 });
 
-const waitForModel = (path: string) =>
-  app.page.waitFor(`window.__velkaAvatar?.().modelPath === ${JSON.stringify(path)}`, 30000);
+const waitForModel = (path: string) => app.page.waitFor(`window.__velkaAvatar?.().modelPath === ${JSON.stringify(path)}`, 30000);
 
 async function chooseCharacter(id: string): Promise<void> {
   await app.page.click("[role=tab][aria-label=Settings]");

@@ -18,11 +18,21 @@ const bigText = "x".repeat(100_000);
 // settle with a rejection text, and no text may echo page input at length.
 // (No object arguments for quit_app and restart: those would run.)
 const malformed: [string, string][] = [
-  ...["auth_storage_get", "auth_storage_set", "auth_storage_remove", "capture_frames", "set_wipe_mode",
-    "set_wipe_menu_mode", "quit_app", "shell:event.listen", "shell:event.unlisten", "shell:opener.open_url",
-    "shell:menu.popup", "shell:window.start_drag", "shell:process.restart"].flatMap((cmd) =>
-    notObjects.map((args): [string, string] => [`${cmd} with ${JSON.stringify(args)}`, hostCall(cmd, args)]),
-  ),
+  ...[
+    "auth_storage_get",
+    "auth_storage_set",
+    "auth_storage_remove",
+    "capture_frames",
+    "set_wipe_mode",
+    "set_wipe_menu_mode",
+    "quit_app",
+    "shell:event.listen",
+    "shell:event.unlisten",
+    "shell:opener.open_url",
+    "shell:menu.popup",
+    "shell:window.start_drag",
+    "shell:process.restart",
+  ].flatMap((cmd) => notObjects.map((args): [string, string] => [`${cmd} with ${JSON.stringify(args)}`, hostCall(cmd, args)])),
   ["auth_storage_get key number", hostCall("auth_storage_get", { key: 42 })],
   ["auth_storage_get key object", hostCall("auth_storage_get", { key: { a: 1 } })],
   ["auth_storage_set value number", hostCall("auth_storage_set", { key: "k", value: 5 })],
@@ -48,9 +58,7 @@ const malformed: [string, string][] = [
 
 describe("command bridge under malformed input", () => {
   it("rejects every malformed call with a short text and stays up", async () => {
-    const outcomes = await app.page.evaluate<{ status: string; reason?: unknown }[]>(
-      `Promise.allSettled([${malformed.map(([, call]) => call).join(",")}])`,
-    );
+    const outcomes = await app.page.evaluate<{ status: string; reason?: unknown }[]>(`Promise.allSettled([${malformed.map(([, call]) => call).join(",")}])`);
     expect(outcomes.value).toHaveLength(malformed.length);
     outcomes.value!.forEach((outcome, index) => {
       const label = malformed[index][0];
@@ -116,10 +124,7 @@ describe("who may call the host", () => {
     await app.page.execute("window.__stillHere = true; return null;");
     for (const target of ["about:blank", "https://127.0.0.1:9/elsewhere", "data:text/html,<p>x</p>"]) {
       expect(await pageBeganToLeave(app.page, target), target).toBe(false);
-      expect(await app.page.execute("return [location.href, window.__stillHere === true]"), target).toEqual([
-        "velka://app/index.html",
-        true,
-      ]);
+      expect(await app.page.execute("return [location.href, window.__stillHere === true]"), target).toEqual(["velka://app/index.html", true]);
     }
   });
 });

@@ -71,9 +71,7 @@ describe("screen capture through the page bridge", () => {
 
     // The same unchanged window encodes to the same JPEG: the page's bytes
     // are exactly the native reply's Base64, decoded.
-    const native = await app.page.evaluate<{ imageBase64: string; mimeType: string }[]>(
-      hostCall("capture_frames", {}),
-    );
+    const native = await app.page.evaluate<{ imageBase64: string; mimeType: string }[]>(hostCall("capture_frames", {}));
     expect(native.value).toHaveLength(1);
     expect(native.value![0].mimeType).toBe("image/jpeg");
     expect(Buffer.from(native.value![0].imageBase64, "base64").equals(Buffer.from(bytes))).toBe(true);

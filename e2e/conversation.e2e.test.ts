@@ -4,15 +4,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { RunningApp } from "./harness/app";
-import {
-  backendRequests,
-  formOf,
-  launchOverOtherWindow,
-  recordTalk,
-  spokenOnce,
-  takeTalkLog,
-  type CompanionSetup,
-} from "./harness/conversation";
+import { backendRequests, formOf, launchOverOtherWindow, recordTalk, spokenOnce, takeTalkLog, type CompanionSetup } from "./harness/conversation";
 import { waitUntil } from "./harness/processes";
 import { control, DEMO, resetDevstack, signInByEmail } from "./harness/signed-in";
 

@@ -13,8 +13,7 @@ import { startSoundServer, type SoundServer } from "./harness/sound-server";
 const ECHO_CANCEL = "module-echo-cancel";
 const MANUAL = "/api/respond/manual";
 const BATCH = "/api/transcribe";
-const backendRequests = async (path: string) =>
-  (await control<unknown[]>(`/requests?service=backend&method=POST&path=${encodeURIComponent(path)}`)).length;
+const backendRequests = async (path: string) => (await control<unknown[]>(`/requests?service=backend&method=POST&path=${encodeURIComponent(path)}`)).length;
 // Streams of utterances that were sent to be transcribed; one that is cut
 // short as too brief is never finalized.
 const streamedTranscriptions = async () =>

@@ -5,16 +5,7 @@ import { APP_BINARY, launchApp, type RunningApp } from "./harness/app";
 import { hostCall as post } from "./harness/host-call";
 import { pageBeganToLeave } from "./harness/navigation";
 import { start, waitUntil } from "./harness/processes";
-import {
-  activateAppWindow,
-  appWindows,
-  isMarked,
-  isViewable,
-  markWindow,
-  whenNewWindowShows,
-  windowPosition,
-  xdotool,
-} from "./harness/x11";
+import { activateAppWindow, appWindows, isMarked, isViewable, markWindow, whenNewWindowShows, windowPosition, xdotool } from "./harness/x11";
 
 let app: RunningApp | undefined;
 afterEach(async () => {
@@ -27,9 +18,7 @@ describe("native host", () => {
     app = await launchApp();
     expect(await app.page.execute("return location.href")).toBe("velka://app/index.html");
     const config = await app.page.evaluate<Record<string, string>>("window.neloChat.getConfig()");
-    expect(Object.keys(config.value ?? {}).sort()).toEqual(
-      ["backendApiUrl", "supabasePublishableKey", "supabaseUrl", "webAppUrl"].sort(),
-    );
+    expect(Object.keys(config.value ?? {}).sort()).toEqual(["backendApiUrl", "supabasePublishableKey", "supabaseUrl", "webAppUrl"].sort());
 
     // fetch() sees the type in the headers (wasm streaming depends on it);
     // unknown paths fall back to the single page.

@@ -27,8 +27,7 @@ function findDeb(): string | undefined {
   return name && join(PACKAGE_DIR, name);
 }
 
-const run = (command: string, args: string[], env: NodeJS.ProcessEnv = process.env) =>
-  execFileSync(command, args, { env, encoding: "utf8" }).trim();
+const run = (command: string, args: string[], env: NodeJS.ProcessEnv = process.env) => execFileSync(command, args, { env, encoding: "utf8" }).trim();
 
 interface Installed {
   // Root of /usr: "/usr" when installed, <scratch>/usr when unpacked.
@@ -108,16 +107,20 @@ describe.skipIf(!DEB)(`the package ${DEB ?? "(none built: run make package)"}`, 
   // only when no velka-chat package is installed already.
   const canInstall =
     process.env.VELKA_INSTALL_PACKAGE === "1" && process.getuid?.() === 0 && !run("sh", ["-c", "dpkg-query -W velka-chat 2>/dev/null || true"]);
-  it.skipIf(!canInstall)("installs with apt-get, works, and uninstalls", async () => {
-    const apt = (...args: string[]) =>
-      run("apt-get", ["-y", "-o", "DPkg::Lock::Timeout=300", ...args], { ...process.env, DEBIAN_FRONTEND: "noninteractive" });
-    apt("install", DEB!);
-    try {
-      await checkInstalled({ usr: "/usr", env: sessionEnv("/usr", undefined) });
-      await withDevstackTrusted(() => walkTheWholeRoad("/usr/bin/velka-chat"));
-    } finally {
-      apt("purge", "velka-chat");
-    }
-    expect(existsSync("/usr/bin/velka-chat")).toBe(false);
-  }, 300000);
+  it.skipIf(!canInstall)(
+    "installs with apt-get, works, and uninstalls",
+    async () => {
+      const apt = (...args: string[]) =>
+        run("apt-get", ["-y", "-o", "DPkg::Lock::Timeout=300", ...args], { ...process.env, DEBIAN_FRONTEND: "noninteractive" });
+      apt("install", DEB!);
+      try {
+        await checkInstalled({ usr: "/usr", env: sessionEnv("/usr", undefined) });
+        await withDevstackTrusted(() => walkTheWholeRoad("/usr/bin/velka-chat"));
+      } finally {
+        apt("purge", "velka-chat");
+      }
+      expect(existsSync("/usr/bin/velka-chat")).toBe(false);
+    },
+    300000,
+  );
 });

@@ -55,8 +55,7 @@ async function start(): Promise<RunningApp> {
 }
 
 const settingsRequests = () => control<LoggedRequest[]>("/requests?service=backend&path=%2Fapi%2Fsettings");
-const localItem = (running: RunningApp, key: string) =>
-  running.page.execute<string | null>(`return localStorage.getItem(${JSON.stringify(key)})`);
+const localItem = (running: RunningApp, key: string) => running.page.execute<string | null>(`return localStorage.getItem(${JSON.stringify(key)})`);
 const mode = (path: string) => statSync(path).mode & 0o777;
 
 describe("settings on the real binary", () => {

@@ -9,11 +9,9 @@ import { installTestBrowser, type TestBrowser } from "./harness/test-browser";
 const SESSION_KEY = "sb-127-auth-token";
 const SIGN_OUT_SHOWN = "[...document.querySelectorAll('button')].some((b) => b.textContent.trim() === 'サインアウト')";
 const CONFIRMATION_SENT = "確認メールを送信しました。メール内のリンクを開いてください。";
-const textIs = (selector: string, expected: string) =>
-  `document.querySelector(${JSON.stringify(selector)})?.textContent === ${JSON.stringify(expected)}`;
+const textIs = (selector: string, expected: string) => `document.querySelector(${JSON.stringify(selector)})?.textContent === ${JSON.stringify(expected)}`;
 
-const authRequests = (path: string) =>
-  control<{ method: string; query: Record<string, string> }[]>(`/requests?service=auth&path=${encodeURIComponent(path)}`);
+const authRequests = (path: string) => control<{ method: string; query: Record<string, string> }[]>(`/requests?service=auth&path=${encodeURIComponent(path)}`);
 
 let app: RunningApp | undefined;
 let configHome: string;
@@ -49,9 +47,7 @@ async function storedSession(running: RunningApp): Promise<{ access_token: strin
 async function waitForMainFrameWithoutLogin(running: RunningApp): Promise<void> {
   const deadline = Date.now() + 15000;
   for (;;) {
-    const shown = await running.page.execute<string>(
-      `return ${MAIN_FRAME_SHOWN} ? "main frame" : ${LOGIN_SHOWN} ? "login screen" : "loading"`,
-    );
+    const shown = await running.page.execute<string>(`return ${MAIN_FRAME_SHOWN} ? "main frame" : ${LOGIN_SHOWN} ? "login screen" : "loading"`);
     expect(shown).not.toBe("login screen");
     if (shown === "main frame") return;
     if (Date.now() > deadline) throw new Error("the main frame did not show");
@@ -146,8 +142,6 @@ describe("sign-in on the real binary", () => {
     await running.page.waitFor(LOGIN_SHOWN);
     expect(storeFile()).toEqual({});
     const logouts = await authRequests("/auth/v1/logout");
-    expect(logouts.filter((request) => request.method === "POST").map((request) => request.query)).toEqual([
-      { scope: "global" },
-    ]);
+    expect(logouts.filter((request) => request.method === "POST").map((request) => request.query)).toEqual([{ scope: "global" }]);
   });
 });

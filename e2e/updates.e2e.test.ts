@@ -204,8 +204,7 @@ describe("updates", () => {
     await publish("0.2.0", damaged, sign(archive));
     const pid = app.process.child.pid!;
     const before = inode();
-    const checks = async () =>
-      ((await (await fetch(`${CONTROL}/requests?path=/updates/latest.json`)).json()) as unknown[]).length;
+    const checks = async () => ((await (await fetch(`${CONTROL}/requests?path=/updates/latest.json`)).json()) as unknown[]).length;
 
     await app.page.execute("location.reload(); return null;");
     await app.page.waitFor(`document.querySelector("aside")?.textContent.includes("バージョン 0.2.0 を利用できます")`);
@@ -223,14 +222,21 @@ describe("updates", () => {
 
     // Watch the progress line until the page goes away with the restart.
     const seen = new Set<string>();
-    await waitUntil(async () => {
-      const text = await app!.page
-        .execute<string | null>(`return document.querySelector("aside p.mt-1.text-xs.text-ink-muted:not(.leading-relaxed)")?.textContent ?? null`)
-        .catch(() => "gone");
-      if (text) seen.add(text);
-      return inode() !== before && readlinkSync(`/proc/${pid}/exe`) === installed;
-    }, "the update to install and the app to restart into it", 60000);
-    const percents = [...seen].map((t) => /(\d+)%$/.exec(t)?.[1]).filter(Boolean).map(Number);
+    await waitUntil(
+      async () => {
+        const text = await app!.page
+          .execute<string | null>(`return document.querySelector("aside p.mt-1.text-xs.text-ink-muted:not(.leading-relaxed)")?.textContent ?? null`)
+          .catch(() => "gone");
+        if (text) seen.add(text);
+        return inode() !== before && readlinkSync(`/proc/${pid}/exe`) === installed;
+      },
+      "the update to install and the app to restart into it",
+      60000,
+    );
+    const percents = [...seen]
+      .map((t) => /(\d+)%$/.exec(t)?.[1])
+      .filter(Boolean)
+      .map(Number);
     expect(percents.length, [...seen].join(" | ")).toBeGreaterThan(1);
     expect(percents.some((p) => p > 0 && p < 100)).toBe(true);
 

@@ -55,9 +55,7 @@ describe("voice capture on the real binary", () => {
     await sound.microphoneOpened();
 
     // Voice input off, as the voice button leaves it.
-    await first.page.evaluate(
-      `localStorage.setItem("nelochat.settings", '{"state":{"voiceVolume":1,"isMuted":false,"micEnabled":false},"version":0}')`,
-    );
+    await first.page.evaluate(`localStorage.setItem("nelochat.settings", '{"state":{"voiceVolume":1,"isMuted":false,"micEnabled":false},"version":0}')`);
     await quit(first);
     // Nothing failed after the microphone opened (the audio context at 16 kHz, the processor).
     expect(first.process.output()).not.toContain("[voice] mic start failed");

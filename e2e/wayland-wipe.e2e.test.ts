@@ -79,9 +79,7 @@ describe.skipIf(!SESSION)("the wipe panel on a Wayland desktop", () => {
     await app.page.click("button[aria-label='ワイプモード']");
     await app.page.waitFor(WIPE_SHOWN);
     await waitUntil(() => windowFacts(id).inner.width === 320 && windowFacts(id).inner.height === 264, "the 320 × 264 panel");
-    expect(execFileSync("xprop", ["-id", id, "WM_NORMAL_HINTS"], { encoding: "utf8" })).toMatch(
-      /minimum size: 320 by 264[\s\S]*maximum size: 320 by 264/,
-    );
+    expect(execFileSync("xprop", ["-id", id, "WM_NORMAL_HINTS"], { encoding: "utf8" })).toMatch(/minimum size: 320 by 264[\s\S]*maximum size: 320 by 264/);
     // Keep-above, skip-taskbar, skip-pager and sticky, each a request of its own.
     expect(requestsFor(rootEvents.output(), id, "_NET_WM_STATE")).toBeGreaterThanOrEqual(3);
     expect(requestsFor(rootEvents.output(), id, "_NET_WM_DESKTOP")).toBeGreaterThanOrEqual(1);

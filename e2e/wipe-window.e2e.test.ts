@@ -28,16 +28,23 @@ async function settled(id: string, ok: (facts: WindowFacts) => boolean, what: st
 }
 
 // The "[wipe] overlay" lines the app wrote, in order.
-const overlayLines = () => app!.process.output().split("\n").filter((line) => line.startsWith("[wipe] overlay"));
+const overlayLines = () =>
+  app!.process
+    .output()
+    .split("\n")
+    .filter((line) => line.startsWith("[wipe] overlay"));
 
 const hasStates = (facts: WindowFacts, states: string[]) => states.every((state) => facts.states.includes(state));
-const noneOf = (facts: WindowFacts, states: string[]) =>
-  !onAllDesktops(facts) && states.every((state) => !facts.states.includes(state));
+const noneOf = (facts: WindowFacts, states: string[]) => !onAllDesktops(facts) && states.every((state) => !facts.states.includes(state));
 const isPanel = (facts: WindowFacts) =>
-  hasStates(facts, PANEL_STATES) && onAllDesktops(facts) &&
-  facts.frame.top === 0 && facts.frame.left === 0 &&
-  facts.inner.width === 320 && facts.inner.height === 264 &&
-  facts.inner.x === 1920 - 344 && facts.inner.y === 1080 - 360;
+  hasStates(facts, PANEL_STATES) &&
+  onAllDesktops(facts) &&
+  facts.frame.top === 0 &&
+  facts.frame.left === 0 &&
+  facts.inner.width === 320 &&
+  facts.inner.height === 264 &&
+  facts.inner.x === 1920 - 344 &&
+  facts.inner.y === 1080 - 360;
 
 describe("wipe panel on a real window manager", () => {
   it("becomes a borderless panel above everything in the corner, drops while its menu is open and comes back exactly where the user left the window", async () => {

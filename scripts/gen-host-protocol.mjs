@@ -59,9 +59,7 @@ const lines = [
   "  int height;",
   "};",
   "namespace window_size {",
-  ...Object.entries(table.windowSizes).map(
-    ([key, size]) => `inline constexpr WindowSize ${snake(key)}{${size.width}, ${size.height}};`,
-  ),
+  ...Object.entries(table.windowSizes).map(([key, size]) => `inline constexpr WindowSize ${snake(key)}{${size.width}, ${size.height}};`),
   "}  // namespace window_size",
   "",
   "}  // namespace velka::protocol",

@@ -26,7 +26,4 @@ const sections = Object.entries(lock.packages)
     const text = licenceText(join(root, path)) ?? `Licence: ${entry.license ?? "see the package"}`;
     return `${name} ${entry.version} (${entry.license ?? "unknown"})\n\n${text}\n`;
   });
-writeFileSync(
-  output,
-  "Libraries bundled into the page of Velka Chat, from npm\n\n" + sections.join("\n" + "-".repeat(72) + "\n\n"),
-);
+writeFileSync(output, "Libraries bundled into the page of Velka Chat, from npm\n\n" + sections.join("\n" + "-".repeat(72) + "\n\n"));

@@ -40,7 +40,7 @@ for layer in "${layers[@]}"; do
     lint)
       run_linter eslint node scripts/eslint-report.mjs
       run_linter clang-tidy node scripts/clang-tidy-report.mjs "$build_dir"
-      run_linter clang-format node scripts/clang-format-report.mjs ;;
+      run_linter format node scripts/format-report.mjs ;;
     native)
       run_layer native scripts/with-test-session.sh \
         ctest --test-dir "$build_dir" --output-on-failure --output-junit "$results/ctest.xml" ;;

@@ -13,9 +13,7 @@ export interface RunningApp {
 
 // Starts the real binary with --automation and attaches WebKitWebDriver to it,
 // so tests own the app's process and can read its exit status.
-export async function launchApp(
-  options: { args?: string[]; env?: NodeJS.ProcessEnv; binary?: string } = {},
-): Promise<RunningApp> {
+export async function launchApp(options: { args?: string[]; env?: NodeJS.ProcessEnv; binary?: string } = {}): Promise<RunningApp> {
   const inspectorPort = await freePort();
   const app = start(options.binary ?? APP_BINARY, ["--automation", ...(options.args ?? [])], {
     ...process.env,
@@ -27,13 +25,19 @@ export async function launchApp(
   const driverUrl = `http://127.0.0.1:${driverPort}`;
   try {
     await waitUntil(
-      () => fetch(`${driverUrl}/status`).then((r) => r.ok, () => false),
+      () =>
+        fetch(`${driverUrl}/status`).then(
+          (r) => r.ok,
+          () => false,
+        ),
       "WebKitWebDriver",
     );
     let page: WebDriverSession | undefined;
     await waitUntil(async () => {
       if (app.child.exitCode !== null) throw new Error(`app exited early:\n${app.output()}`);
-      page = await WebDriverSession.create(driverUrl, { "webkitgtk:browserOptions": { targetAddress: "127.0.0.1", targetPort: inspectorPort } }).catch(() => undefined);
+      page = await WebDriverSession.create(driverUrl, { "webkitgtk:browserOptions": { targetAddress: "127.0.0.1", targetPort: inspectorPort } }).catch(
+        () => undefined,
+      );
       return page !== undefined;
     }, "an automation session");
     const session = page!;

@@ -56,11 +56,11 @@ export async function startSoundServer(dir: string): Promise<SoundServer> {
     ].join("\n"),
   );
   const env = { PULSE_SERVER: `unix:${socket}` };
-  const server: Running = start(
-    "pulseaudio",
-    ["-n", "--daemonize=no", "--exit-idle-time=-1", "--disable-shm=true", "-F", config, "--log-target=stderr"],
-    { ...process.env, PULSE_RUNTIME_PATH: join(dir, "runtime"), PULSE_STATE_PATH: join(dir, "state") },
-  );
+  const server: Running = start("pulseaudio", ["-n", "--daemonize=no", "--exit-idle-time=-1", "--disable-shm=true", "-F", config, "--log-target=stderr"], {
+    ...process.env,
+    PULSE_RUNTIME_PATH: join(dir, "runtime"),
+    PULSE_STATE_PATH: join(dir, "state"),
+  });
   const pactl = (...args: string[]) => execFileSync("pactl", args, { env: { ...process.env, ...env } }).toString();
   try {
     await waitUntil(() => {
@@ -155,10 +155,7 @@ async function record(env: { PULSE_SERVER: string }, device: string): Promise<Re
 }
 
 /** Records a device of the sound server at 16 kHz mono; resolves once the recorder is attached. */
-export async function recordDevice(
-  env: { PULSE_SERVER: string },
-  device: string,
-): Promise<{ stop(): Promise<Float32Array> }> {
+export async function recordDevice(env: { PULSE_SERVER: string }, device: string): Promise<{ stop(): Promise<Float32Array> }> {
   // Small fragments: by default the server hands a recorder its sound in
   // blocks of two seconds, and whatever it still holds when the recorder is
   // stopped is lost, often the end of what was played.

@@ -36,10 +36,7 @@ export function installTestBrowser(configHome: string): TestBrowser {
       "",
     ].join("\n"),
   );
-  writeFileSync(
-    join(configHome, "mimeapps.list"),
-    `[Default Applications]\nx-scheme-handler/https=${DESKTOP_ID}\nx-scheme-handler/http=${DESKTOP_ID}\n`,
-  );
+  writeFileSync(join(configHome, "mimeapps.list"), `[Default Applications]\nx-scheme-handler/https=${DESKTOP_ID}\nx-scheme-handler/http=${DESKTOP_ID}\n`);
 
   const logPath = join(configHome, "velka-test-browser.log");
   writeFileSync(logPath, "");

@@ -26,7 +26,10 @@ export function isViewable(id: string): boolean {
 
 function search(...args: string[]): string[] {
   try {
-    return execFileSync("xdotool", ["search", ...args]).toString().trim().split("\n");
+    return execFileSync("xdotool", ["search", ...args])
+      .toString()
+      .trim()
+      .split("\n");
   } catch {
     return []; // xdotool exits 1 when nothing matches
   }
@@ -82,7 +85,10 @@ export interface WindowFacts {
 export function windowFacts(id: string): WindowFacts {
   const props = execFileSync("xprop", ["-id", id, "_NET_WM_STATE", "_NET_WM_DESKTOP", "_NET_FRAME_EXTENTS"]).toString();
   const stateLine = /_NET_WM_STATE\(ATOM\) = (.*)/.exec(props)?.[1] ?? "";
-  const states = stateLine.split(",").map((atom) => atom.trim().replace("_NET_WM_STATE_", "")).filter(Boolean);
+  const states = stateLine
+    .split(",")
+    .map((atom) => atom.trim().replace("_NET_WM_STATE_", ""))
+    .filter(Boolean);
   const extents = (/_NET_FRAME_EXTENTS\(CARDINAL\) = (.*)/.exec(props)?.[1] ?? "0, 0, 0, 0").split(",").map(Number);
   const info = execFileSync("xwininfo", ["-id", id]).toString();
   const field = (name: string) => Number(new RegExp(`${name}:\\s+(-?\\d+)`).exec(info)?.[1]);

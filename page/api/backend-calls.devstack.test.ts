@@ -119,10 +119,25 @@ describe("failures", () => {
   it.each([
     { endpoint: "manual", step: { status: 401, error: "トークンの期限が切れています" }, call: manual, message: "トークンの期限が切れています" },
     { endpoint: "manual", step: { status: 502, html: "<html><body>Bad Gateway</body></html>" }, call: manual, message: "respond failed: 502" },
-    { endpoint: "proactive", step: { status: 500, json: { message: "no error member" } }, call: () => respondProactive(getToken, [], false), message: "respond failed: 500" },
-    { endpoint: "transcribe", step: { status: 503, html: "<p>down</p>" }, call: () => transcribe(getToken, wavOfSilence(160)), message: "transcribe failed: 503" },
+    {
+      endpoint: "proactive",
+      step: { status: 500, json: { message: "no error member" } },
+      call: () => respondProactive(getToken, [], false),
+      message: "respond failed: 500",
+    },
+    {
+      endpoint: "transcribe",
+      step: { status: 503, html: "<p>down</p>" },
+      call: () => transcribe(getToken, wavOfSilence(160)),
+      message: "transcribe failed: 503",
+    },
     { endpoint: "settings-get", step: { status: 500, json: { error: 42 } }, call: () => fetchSettings(getToken), message: "settings fetch failed: 500" },
-    { endpoint: "settings-patch", step: { status: 400, error: "unknown setting" }, call: () => updateSettings(getToken, { proactiveEnabled: false }), message: "unknown setting" },
+    {
+      endpoint: "settings-patch",
+      step: { status: 400, error: "unknown setting" },
+      call: () => updateSettings(getToken, { proactiveEnabled: false }),
+      message: "unknown setting",
+    },
   ])("$endpoint answering $step.status fails with $message", async ({ endpoint, step, call, message }) => {
     await scriptNext(endpoint, step);
     await expect(call()).rejects.toThrow(new Error(message));
@@ -132,11 +147,13 @@ describe("failures", () => {
     await scriptNext("manual", { status: 502, html: "<html></html>" });
     const info = vi.spyOn(console, "info").mockImplementation(() => {});
     await expect(manual()).rejects.toThrow("respond failed: 502");
-    expect(info.mock.calls.map((args) => String(args[0]).replace(/^\[timing:\w{8}\] /, "").replace(/ \d+ms$/, ""))).toEqual([
-      "respond.getToken",
-      "respond.buildFormData",
-      "respond.fetch./api/respond/manual",
-    ]);
+    expect(
+      info.mock.calls.map((args) =>
+        String(args[0])
+          .replace(/^\[timing:\w{8}\] /, "")
+          .replace(/ \d+ms$/, ""),
+      ),
+    ).toEqual(["respond.getToken", "respond.buildFormData", "respond.fetch./api/respond/manual"]);
   });
 
   it("surfaces a dropped connection as the HTTP layer's own error", async () => {

@@ -5,22 +5,11 @@ import { buildRespondForm } from "./respond-form";
 import { startTimingLog } from "./timing-log";
 import { requireToken, type TokenGetter } from "./token";
 
-export function respondManual(
-  getToken: TokenGetter,
-  frames: readonly Frame[],
-  text: string,
-  synthesizeAudio: boolean,
-  signal?: AbortSignal,
-): Promise<Reply> {
+export function respondManual(getToken: TokenGetter, frames: readonly Frame[], text: string, synthesizeAudio: boolean, signal?: AbortSignal): Promise<Reply> {
   return respond(getToken, "/api/respond/manual", frames, synthesizeAudio, text, signal);
 }
 
-export function respondProactive(
-  getToken: TokenGetter,
-  frames: readonly Frame[],
-  synthesizeAudio: boolean,
-  signal?: AbortSignal,
-): Promise<ProactiveReply> {
+export function respondProactive(getToken: TokenGetter, frames: readonly Frame[], synthesizeAudio: boolean, signal?: AbortSignal): Promise<ProactiveReply> {
   return respond(getToken, "/api/respond/proactive", frames, synthesizeAudio, undefined, signal);
 }
 

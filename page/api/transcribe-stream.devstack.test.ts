@@ -55,7 +55,14 @@ afterEach(() => {
 describe("streaming transcription", () => {
   it("sends audio kept from before the open first and in order, then finalize, and joins the transcript pieces", async () => {
     await scriptNext("stream", {
-      messages: ["not json", { type: "transcript", text: "こん" }, { type: "partial", text: "x" }, { binary: 8 }, { type: "transcript", text: "" }, { type: "transcript", text: "にちは" }],
+      messages: [
+        "not json",
+        { type: "transcript", text: "こん" },
+        { type: "partial", text: "x" },
+        { binary: 8 },
+        { type: "transcript", text: "" },
+        { type: "transcript", text: "にちは" },
+      ],
     });
     const info = vi.spyOn(console, "info").mockImplementation(() => {});
     const stream = openTranscribeStream(getToken);
@@ -136,7 +143,7 @@ describe("streaming transcription", () => {
     await vi.waitFor(async () => expect((await onlyStream()).stream?.close?.by).toBe("client"));
   });
 
-  it("fails a pending finish, and every later one, with \"stream aborted\" and closes the socket", async () => {
+  it('fails a pending finish, and every later one, with "stream aborted" and closes the socket', async () => {
     await scriptNext("stream", { stall: true });
     const stream = openTranscribeStream(getToken);
     stream.sendAudio(samples(16));

@@ -59,15 +59,7 @@ export function LoginScreen() {
 
         <form className="mt-7 flex flex-col gap-4" onSubmit={submit}>
           <LoginField label="メールアドレス" type="email" required autoComplete="email" value={email} onChange={setEmail} />
-          <LoginField
-            label="パスワード"
-            type="password"
-            required
-            minLength={6}
-            autoComplete={texts.passwordHint}
-            value={password}
-            onChange={setPassword}
-          />
+          <LoginField label="パスワード" type="password" required minLength={6} autoComplete={texts.passwordHint} value={password} onChange={setPassword} />
           {shownError && (
             <p role="alert" className="text-sm text-err">
               {shownError}
@@ -83,12 +75,7 @@ export function LoginScreen() {
           </button>
         </form>
 
-        <button
-          type="button"
-          disabled={busy}
-          onClick={switchMode}
-          className="mt-3 w-full py-1 text-sm text-accent hover:underline disabled:opacity-60"
-        >
+        <button type="button" disabled={busy} onClick={switchMode} className="mt-3 w-full py-1 text-sm text-accent hover:underline disabled:opacity-60">
           {texts.switchTo}
         </button>
 

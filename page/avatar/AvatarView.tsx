@@ -27,11 +27,7 @@ export function AvatarView({ scaleMultiplier = 1 }: { scaleMultiplier?: number }
 
   return (
     <div ref={container} role="img" aria-label="avatar" className="relative h-full w-full overflow-hidden">
-      {error && (
-        <p className="absolute inset-0 flex items-center justify-center p-3 text-center text-xs text-ink-muted">
-          {error}
-        </p>
-      )}
+      {error && <p className="absolute inset-0 flex items-center justify-center p-3 text-center text-xs text-ink-muted">{error}</p>}
     </div>
   );
 }

@@ -3,12 +3,7 @@
 // requests, and the mouth follows the talk state.
 import { computeAvatarLayout } from "./avatar-layout";
 import type { AvatarModel, AvatarRenderer, DisplayLayer } from "./display-layer";
-import {
-  CUBISM_CORE_MISSING_TEXT,
-  RUNTIME_UNAVAILABLE_TEXT,
-  modelFailedText,
-  rendererFailedText,
-} from "./error-texts";
+import { CUBISM_CORE_MISSING_TEXT, RUNTIME_UNAVAILABLE_TEXT, modelFailedText, rendererFailedText } from "./error-texts";
 
 interface SizeObserver {
   observe(element: Element): void;
@@ -57,9 +52,7 @@ export class AvatarStage<Mouth, Dialect> {
   ) {
     this.dialect = initialDialect;
     // Requests made before the first attach wait for the one attempt it starts.
-    this.initialized = new Promise<void>((resolve) => (this.startInitialization = resolve)).then(() =>
-      this.initialize(),
-    );
+    this.initialized = new Promise<void>((resolve) => (this.startInitialization = resolve)).then(() => this.initialize());
   }
 
   attach(container: HTMLElement): void {

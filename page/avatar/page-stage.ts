@@ -43,5 +43,4 @@ export const avatarStage = new AvatarStage<MouthShape, MouthDialect>(
 
 if (navigator.webdriver) window.__velkaAvatar = () => avatarStage.inspect();
 
-export const requestAvatarModel = (modelPath: string, mouthDialect: MouthDialect) =>
-  avatarStage.requestModel(modelPath, mouthDialect);
+export const requestAvatarModel = (modelPath: string, mouthDialect: MouthDialect) => avatarStage.requestModel(modelPath, mouthDialect);

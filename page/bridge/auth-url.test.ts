@@ -24,9 +24,7 @@ describe("checkAuthUrl", () => {
     expect(checkAuthUrl("https://auth.example.test/auth/v1/authorize?provider=google&x=1", supabase)).toBe(
       "https://auth.example.test/auth/v1/authorize?provider=google&x=1",
     );
-    expect(checkAuthUrl("https://AUTH.example.test:443/auth/v1/authorize", supabase)).toBe(
-      "https://auth.example.test/auth/v1/authorize",
-    );
+    expect(checkAuthUrl("https://AUTH.example.test:443/auth/v1/authorize", supabase)).toBe("https://auth.example.test/auth/v1/authorize");
   });
 
   it.each([

@@ -33,11 +33,7 @@ describe("onAuthCallback", () => {
     link.emit(["https://example.test/x", "nelochat://auth/callback?code=1"]);
     link.emit(["nelochat://auth/callback?code=2", "nelochat://auth/callback?code=3", "%%%"]);
     link.emit("nelochat://auth/callback?code=4");
-    expect(received).toEqual([
-      "nelochat://auth/callback?code=1",
-      "nelochat://auth/callback?code=2",
-      "nelochat://auth/callback?code=3",
-    ]);
+    expect(received).toEqual(["nelochat://auth/callback?code=1", "nelochat://auth/callback?code=2", "nelochat://auth/callback?code=3"]);
   });
 
   it("undoes a subscription that completes after unsubscribing", async () => {

@@ -158,8 +158,7 @@ export function installBridges(config: RendererConfig): void {
     removeItem: (key) => callHost("authStorageRemove", { key }),
   };
   window.neloChatCapture = {
-    frames: async (options) =>
-      toPageFrames(await callHost("captureFrames", options?.mayAsk === undefined ? {} : { mayAsk: options.mayAsk })),
+    frames: async (options) => toPageFrames(await callHost("captureFrames", options?.mayAsk === undefined ? {} : { mayAsk: options.mayAsk })),
   };
   window.neloChatWindow = windowBridge;
 }

@@ -6,9 +6,7 @@ function fakeRelay(answer: (cmd: string, args: unknown) => { ok: boolean; value?
   const relay = (event: Event) => {
     const { id, cmd, args } = JSON.parse((event as CustomEvent<string>).detail);
     event.preventDefault();
-    queueMicrotask(() =>
-      document.dispatchEvent(new CustomEvent(REPLY_EVENT, { detail: JSON.stringify({ id, ...answer(cmd, args) }) })),
-    );
+    queueMicrotask(() => document.dispatchEvent(new CustomEvent(REPLY_EVENT, { detail: JSON.stringify({ id, ...answer(cmd, args) }) })));
   };
   document.addEventListener(CALL_EVENT, relay);
   return () => document.removeEventListener(CALL_EVENT, relay);

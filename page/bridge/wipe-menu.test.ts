@@ -51,11 +51,14 @@ describe("popupWipeMenu", () => {
   });
 
   it("skips the popup when lowering fails", async () => {
-    const { host: h, calls } = host(async () => null, async (enabled) => {
-      // eslint-disable-next-line @typescript-eslint/only-throw-error -- host calls reject with plain text
-      if (enabled) throw "lowering failed";
-      return null;
-    });
+    const { host: h, calls } = host(
+      async () => null,
+      async (enabled) => {
+        // eslint-disable-next-line @typescript-eslint/only-throw-error -- host calls reject with plain text
+        if (enabled) throw "lowering failed";
+        return null;
+      },
+    );
     await expect(popupWipeMenu(options(), h)).rejects.toBe("lowering failed");
     expect(calls).toEqual(["mode:true"]);
   });

@@ -57,8 +57,8 @@ describe("chat input", () => {
       expect(send).not.toHaveBeenCalled();
 
       act(() => {
-      vi.advanceTimersByTime(0);
-    });
+        vi.advanceTimersByTime(0);
+      });
       fireEvent.keyDown(input(), { key: "Enter", keyCode: 13 });
       expect(send).toHaveBeenCalledWith("日本語");
     } finally {

@@ -20,12 +20,7 @@ export function CompactChatInput() {
           voiceBusy ? "border-accent-soft placeholder:text-accent" : "border-edge placeholder:text-ink-ghost"
         }`}
       />
-      <VoiceButton
-        status={conversation.voiceStatus}
-        level={conversation.voiceLevel}
-        onToggle={conversation.toggleVoice}
-        className="size-9 rounded-lg"
-      />
+      <VoiceButton status={conversation.voiceStatus} level={conversation.voiceLevel} onToggle={conversation.toggleVoice} className="size-9 rounded-lg" />
     </div>
   );
 }

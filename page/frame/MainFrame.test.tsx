@@ -147,9 +147,7 @@ describe("signed-in services", () => {
     render(<MainFrame />);
     await vi.waitFor(() => expect(captures).toHaveLength(1));
     act(() => captures[0].callbacks.onSegment(new Blob([new Uint8Array(8)])));
-    await vi.waitFor(() =>
-      expect(useConversationStore.getState().messages).toMatchObject([{ role: "user", kind: "manual", text: "こんにちは" }]),
-    );
+    await vi.waitFor(() => expect(useConversationStore.getState().messages).toMatchObject([{ role: "user", kind: "manual", text: "こんにちは" }]));
   });
 
   it("offer the companion the screen every 15 s while the frame is up, and no longer after", async () => {

@@ -10,8 +10,7 @@ const auth = { settle: (_isSignedIn: boolean): void => undefined };
 vi.mock("../auth/LoginScreen", () => ({ LoginScreen: () => <p>login screen</p> }));
 vi.mock("../updates/UpdatePrompt", () => ({ UpdatePrompt: () => <aside>update prompt</aside> }));
 
-const FAILURE_TEXT =
-  "設定を読み込めませんでした。SUPABASE_URL と SUPABASE_PUBLISHABLE_KEY を設定して再起動してください。";
+const FAILURE_TEXT = "設定を読み込めませんでした。SUPABASE_URL と SUPABASE_PUBLISHABLE_KEY を設定して再起動してください。";
 
 const validConfig: RendererConfig = {
   backendApiUrl: "https://api.example.test",

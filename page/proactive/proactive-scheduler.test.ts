@@ -26,8 +26,7 @@ function setup(overrides: Partial<ProactiveDeps> = {}, { enabled = true } = {}) 
     isManualSendInFlight: () => state.sending,
     isSpeaking: () => state.speaking,
     captureFrames: vi.fn(async () => [frame]),
-    respondProactive: (_getToken, _frames, synthesizeAudio, signal) =>
-      new Promise((answer, fail) => requests.push({ synthesizeAudio, signal, answer, fail })),
+    respondProactive: (_getToken, _frames, synthesizeAudio, signal) => new Promise((answer, fail) => requests.push({ synthesizeAudio, signal, answer, fail })),
     wantsSpeech: () => state.speech,
     append: (record) => void appended.push(record),
     speakReply: (played) => void spoken.push(played),

@@ -13,9 +13,7 @@ export function MuteButton() {
       title={label}
       aria-pressed={isMuted}
       onClick={toggleMuted}
-      className={`hud-btn grid size-9 place-items-center rounded-full ${
-        isMuted ? "bg-err/10 text-err" : "text-ink-muted hover:bg-canvas-soft hover:text-ink"
-      }`}
+      className={`hud-btn grid size-9 place-items-center rounded-full ${isMuted ? "bg-err/10 text-err" : "text-ink-muted hover:bg-canvas-soft hover:text-ink"}`}
     >
       {isMuted ? <SpeakerCrossedIcon /> : <SpeakerIcon />}
     </button>

@@ -2,14 +2,7 @@ import { useAuth } from "../auth/auth-context";
 import { CharacterOptions } from "./CharacterOptions";
 import { SettingsCard } from "./SettingsCard";
 import { changeProactiveEnabled } from "./settings-sync";
-import {
-  selectIsMuted,
-  selectProactiveEnabled,
-  selectSetVoiceVolume,
-  selectToggleMuted,
-  selectVoiceVolume,
-  useSettingsStore,
-} from "./settings-store";
+import { selectIsMuted, selectProactiveEnabled, selectSetVoiceVolume, selectToggleMuted, selectVoiceVolume, useSettingsStore } from "./settings-store";
 import { ToggleRow } from "./ToggleRow";
 
 function ProactiveSwitch() {

@@ -1,13 +1,6 @@
 import { useEffect, useRef, useState, type ComponentType } from "react";
 import { useAuth } from "../auth/auth-context";
-import {
-  ArrowTurningBackIcon,
-  BalloonIcon,
-  CloseIcon,
-  EyeIcon,
-  PictureInPictureIcon,
-  SparklesIcon,
-} from "./settings-icons";
+import { ArrowTurningBackIcon, BalloonIcon, CloseIcon, EyeIcon, PictureInPictureIcon, SparklesIcon } from "./settings-icons";
 import { selectDismissWelcome, selectWelcomeSeen, useSettingsStore } from "./settings-store";
 import { TitledLines } from "./TitledLines";
 import { shouldWelcome } from "./welcome-rule";
@@ -71,7 +64,12 @@ export function WelcomeDialog() {
           ))}
         </ul>
         {/* Focus starts inside the dialog, on its main action. */}
-        <button type="button" autoFocus onClick={dismiss} className="btn-primary pressable w-full py-2.5 text-sm focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-accent-soft">
+        <button
+          type="button"
+          autoFocus
+          onClick={dismiss}
+          className="btn-primary pressable w-full py-2.5 text-sm focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-accent-soft"
+        >
           OK、はじめる
         </button>
       </div>

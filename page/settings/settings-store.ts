@@ -43,8 +43,7 @@ export const useSettingsStore = create<SettingsState>()(
       setVoiceVolume: (value) => set({ voiceVolume: Math.min(1, Math.max(0, value)) }),
       toggleMuted: () => set((state) => ({ isMuted: !state.isMuted })),
       setMicEnabled: (value) => set({ micEnabled: value }),
-      hydrateSettings: (settings) =>
-        set({ proactiveEnabled: settings.proactiveEnabled, characterType: settings.characterType, isLoaded: true }),
+      hydrateSettings: (settings) => set({ proactiveEnabled: settings.proactiveEnabled, characterType: settings.characterType, isLoaded: true }),
       markLoaded: () => set({ isLoaded: true }),
       dismissWelcome: () => {
         writeStored(WELCOME_SEEN_KEY, "1");

@@ -22,12 +22,7 @@ export async function loadSettings(signal: AbortSignal): Promise<void> {
 
 // Shows the change at once and puts back the value that was current when it
 // started if the backend refuses it; the answer itself is not read.
-async function changeOptimistically<T>(
-  previous: T,
-  write: (value: T) => void,
-  value: T,
-  send: () => Promise<unknown>,
-): Promise<void> {
+async function changeOptimistically<T>(previous: T, write: (value: T) => void, value: T, send: () => Promise<unknown>): Promise<void> {
   write(value);
   try {
     await send();
@@ -39,9 +34,7 @@ async function changeOptimistically<T>(
 
 export function changeProactiveEnabled(value: boolean): Promise<void> {
   const { proactiveEnabled, setProactiveEnabled } = useSettingsStore.getState();
-  return changeOptimistically(proactiveEnabled, setProactiveEnabled, value, () =>
-    updateSettings(authToken, { proactiveEnabled: value }),
-  );
+  return changeOptimistically(proactiveEnabled, setProactiveEnabled, value, () => updateSettings(authToken, { proactiveEnabled: value }));
 }
 
 /** Aborts what was asked of, or is spoken by, the old character first. */

@@ -34,11 +34,7 @@ export function bandBinRanges(binWidth: number): [number, number][] {
  * Features of one frame of byte magnitudes (0..255 per bin), or null when
  * the frame holds no sound at all.
  */
-export function frameFeatures(
-  magnitudes: ArrayLike<number>,
-  binWidth: number,
-  ranges: readonly (readonly [number, number])[],
-): FrameFeatures | null {
+export function frameFeatures(magnitudes: ArrayLike<number>, binWidth: number, ranges: readonly (readonly [number, number])[]): FrameFeatures | null {
   let total = 0;
   let weighted = 0;
   for (let bin = 0; bin < magnitudes.length; bin += 1) {

@@ -20,8 +20,7 @@ afterAll(async () => {
   await browser?.close();
 });
 
-const run = (scenario: Omit<SpeechScenario, "audio"> & { audio?: ReplyAudio }) =>
-  browser.page.evaluate(runSpeechScenario, { audio: reply, ...scenario });
+const run = (scenario: Omit<SpeechScenario, "audio"> & { audio?: ReplyAudio }) => browser.page.evaluate(runSpeechScenario, { audio: reply, ...scenario });
 const AUDIBLE = { voiceVolume: 0.8, isMuted: false };
 
 describe("reply playback in Chromium", () => {

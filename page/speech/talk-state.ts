@@ -24,4 +24,3 @@ export const useTalkState = create<TalkState>()((set) => ({
     }),
   setMouth: (mouth) => set({ mouth }),
 }));
-

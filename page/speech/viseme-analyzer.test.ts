@@ -43,11 +43,44 @@ function run(frames: SpectrumName[], analyzer = new VisemeAnalyzer(RATE)): Visem
 describe("spectrum features", () => {
   it.each([
     // 48 kHz: 23.4375 Hz per bin.
-    [48000, [[2, 9], [9, 17], [17, 34], [34, 64], [64, 107], [107, 171], [171, 341]]],
+    [
+      48000,
+      [
+        [2, 9],
+        [9, 17],
+        [17, 34],
+        [34, 64],
+        [64, 107],
+        [107, 171],
+        [171, 341],
+      ],
+    ],
     // 16 kHz: 8 kHz lies past bin 1023, which is never included.
-    [16000, [[6, 26], [26, 51], [51, 102], [102, 192], [192, 320], [320, 512], [512, 1023]]],
+    [
+      16000,
+      [
+        [6, 26],
+        [26, 51],
+        [51, 102],
+        [102, 192],
+        [192, 320],
+        [320, 512],
+        [512, 1023],
+      ],
+    ],
     // 100 Hz per bin: 50 Hz is half a bin and rounds up.
-    [204800, [[1, 2], [2, 4], [4, 8], [8, 15], [15, 25], [25, 40], [40, 80]]],
+    [
+      204800,
+      [
+        [1, 2],
+        [2, 4],
+        [4, 8],
+        [8, 15],
+        [15, 25],
+        [25, 40],
+        [40, 80],
+      ],
+    ],
   ])("band bins at %i Hz", (rate, ranges) => {
     expect(bandBinRanges(binWidthOf(rate))).toEqual(ranges);
   });

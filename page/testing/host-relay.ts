@@ -13,8 +13,7 @@ export function installHostRelay(handler: HostHandler): () => void {
       cmd: string;
       args: Record<string, unknown>;
     };
-    const reply = (body: object) =>
-      document.dispatchEvent(new CustomEvent(REPLY_EVENT, { detail: JSON.stringify({ id, ...body }) }));
+    const reply = (body: object) => document.dispatchEvent(new CustomEvent(REPLY_EVENT, { detail: JSON.stringify({ id, ...body }) }));
     Promise.resolve()
       .then(() => handler({ cmd, args }))
       .then(

@@ -2,8 +2,7 @@ import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { openBrowserSession, type BrowserSession } from "./browser-session";
 
-const FAILURE_TEXT =
-  "設定を読み込めませんでした。SUPABASE_URL と SUPABASE_PUBLISHABLE_KEY を設定して再起動してください。";
+const FAILURE_TEXT = "設定を読み込めませんでした。SUPABASE_URL と SUPABASE_PUBLISHABLE_KEY を設定して再起動してください。";
 
 let session: BrowserSession;
 let page: Page;
@@ -26,10 +25,7 @@ async function open(screen: string, reducedMotion: "reduce" | "no-preference", s
 }
 
 const style = (selector: string, property: string, pseudo?: string) =>
-  page.evaluate(
-    ([sel, prop, pse]) => getComputedStyle(document.querySelector(sel!)!, pse).getPropertyValue(prop!),
-    [selector, property, pseudo] as const,
-  );
+  page.evaluate(([sel, prop, pse]) => getComputedStyle(document.querySelector(sel!)!, pse).getPropertyValue(prop!), [selector, property, pseudo] as const);
 
 describe.each(["no-preference", "reduce"] as const)("start-up screens, reduced motion %s", (reducedMotion) => {
   it("draws the failure screen on a transparent document", async () => {
@@ -114,10 +110,13 @@ describe("voice button", () => {
     await page.goto(`${baseUrl}testing/screens.html?screen=voice`);
     await page.getByRole("button").first().waitFor();
     const look = (name: string) =>
-      page.getByRole("button", { name }).first().evaluate((button) => {
-        const style = getComputedStyle(button);
-        return [style.borderTopColor, style.color, style.width];
-      });
+      page
+        .getByRole("button", { name })
+        .first()
+        .evaluate((button) => {
+          const style = getComputedStyle(button);
+          return [style.borderTopColor, style.color, style.width];
+        });
     expect(await look("音声入力オフ (クリックでオン)")).toEqual(["rgb(209, 224, 227)", "rgb(130, 148, 154)", "44px"]);
     expect(await look("音声入力オン: 聞き取り中 (クリックでオフ)")).toEqual(["rgb(102, 196, 214)", "rgb(31, 138, 165)", "44px"]);
     const [errorBorder, errorInk] = await look("マイクを開始できません。権限を確認してください");

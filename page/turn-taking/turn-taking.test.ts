@@ -1,12 +1,5 @@
 import { describe, expect, it } from "vitest";
-import {
-  manualSendSlot,
-  proactiveRequestSlot,
-  speechPlaybackSlot,
-  userChangesCharacter,
-  userSends,
-  userStartsSpeaking,
-} from "./turn-taking";
+import { manualSendSlot, proactiveRequestSlot, speechPlaybackSlot, userChangesCharacter, userSends, userStartsSpeaking } from "./turn-taking";
 
 describe("turn-taking", () => {
   it.each<[string, () => void, { manualSend: boolean; proactive: boolean; speech: boolean }]>([

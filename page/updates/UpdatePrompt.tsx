@@ -57,10 +57,7 @@ export function UpdatePrompt() {
   };
 
   return (
-    <aside
-      aria-live="polite"
-      className="panel-glass fixed right-4 bottom-4 z-50 w-[min(24rem,calc(100vw-2rem))] rounded-2xl border border-edge p-4 shadow-xl"
-    >
+    <aside aria-live="polite" className="panel-glass fixed right-4 bottom-4 z-50 w-[min(24rem,calc(100vw-2rem))] rounded-2xl border border-edge p-4 shadow-xl">
       <p className="text-sm font-semibold text-ink">バージョン {update.version} を利用できます</p>
       <p className="mt-1 text-xs leading-relaxed text-ink-muted">アップデートするとアプリを再起動します。</p>
       {installing && (
@@ -71,20 +68,10 @@ export function UpdatePrompt() {
       )}
       {error && <p className="mt-2 text-xs text-err">{error}</p>}
       <div className="mt-3 flex justify-end gap-2">
-        <button
-          type="button"
-          className="btn-ghost pressable px-3 py-1.5 text-sm disabled:opacity-50"
-          disabled={installing}
-          onClick={later}
-        >
+        <button type="button" className="btn-ghost pressable px-3 py-1.5 text-sm disabled:opacity-50" disabled={installing} onClick={later}>
           あとで
         </button>
-        <button
-          type="button"
-          className="btn-primary pressable px-3 py-1.5 text-sm disabled:opacity-50"
-          disabled={installing}
-          onClick={() => void install()}
-        >
+        <button type="button" className="btn-primary pressable px-3 py-1.5 text-sm disabled:opacity-50" disabled={installing} onClick={() => void install()}>
           {installing ? "更新中…" : "更新して再起動"}
         </button>
       </div>

@@ -2,9 +2,7 @@
 import { callHost, listenHost, updateDownloadChannel, type UpdateDescription } from "../bridge/host-client";
 
 export type DownloadEvent =
-  | { event: "Started"; data: { contentLength: number | null } }
-  | { event: "Progress"; data: { chunkLength: number } }
-  | { event: "Finished" };
+  { event: "Started"; data: { contentLength: number | null } } | { event: "Progress"; data: { chunkLength: number } } | { event: "Finished" };
 
 export interface Update extends UpdateDescription {
   available: true;

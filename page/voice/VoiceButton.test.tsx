@@ -9,7 +9,12 @@ const BASE = "pressable flex shrink-0 items-center justify-center bg-surface tra
 
 describe("voice button", () => {
   it.each([
-    { status: "off", label: "音声入力オフ (クリックでオン)", classes: "border border-edge text-ink-muted hover:border-accent-soft hover:text-accent", pressed: "false" },
+    {
+      status: "off",
+      label: "音声入力オフ (クリックでオン)",
+      classes: "border border-edge text-ink-muted hover:border-accent-soft hover:text-accent",
+      pressed: "false",
+    },
     { status: "listening", label: "音声入力オン: 聞き取り中 (クリックでオフ)", classes: "border border-accent-soft text-accent", pressed: "true" },
     { status: "speaking", label: "音声入力中…", classes: "border border-accent-soft text-accent", pressed: "true" },
     { status: "transcribing", label: "文字起こし中…", classes: "border border-accent-soft text-accent", pressed: "true" },

@@ -88,14 +88,7 @@ describe("energy detector", () => {
 
   it("ends a long utterance at 235 frames, pre-roll included, and goes on listening without a gap", () => {
     const { events, segments } = run([...frames(0.001, 7), ...frames(0.1, 300)]);
-    expect(events.slice(0, 6)).toEqual([
-      "speaking",
-      "audio 1-9",
-      "real start",
-      "audio 10-235",
-      "listening",
-      `segment of ${MAX_UTTERANCE_FRAMES} frames`,
-    ]);
+    expect(events.slice(0, 6)).toEqual(["speaking", "audio 1-9", "real start", "audio 10-235", "listening", `segment of ${MAX_UTTERANCE_FRAMES} frames`]);
     // The next loud frame starts the next utterance at once, with itself as the only pre-roll.
     expect(events.slice(6, 9)).toEqual(["speaking", "audio 236-238", "real start"]);
     expect(segments[0].size).toBe(44 + 2 * FRAME_SAMPLES * MAX_UTTERANCE_FRAMES);

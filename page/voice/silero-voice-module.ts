@@ -28,14 +28,10 @@ export async function startSileroVoiceCapture(callbacks: VoiceCallbacks, signal?
   }
   let listening = true;
   let timer: ReturnType<typeof setTimeout> | undefined;
-  const wiring = new CaptureWiring(
-    callbacks,
-    { set: (run, ms) => (timer = setTimeout(run, ms)), clear: () => clearTimeout(timer) },
-    async () => {
-      pause();
-      if (!wiring.stopped) await resume();
-    },
-  );
+  const wiring = new CaptureWiring(callbacks, { set: (run, ms) => (timer = setTimeout(run, ms)), clear: () => clearTimeout(timer) }, async () => {
+    pause();
+    if (!wiring.stopped) await resume();
+  });
   const processor = new FrameProcessor(wiring.events);
   const detector = new SpeechDetector(model, processor);
   let microphone;

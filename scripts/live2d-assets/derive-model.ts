@@ -41,11 +41,7 @@ const jsonBytes = (value: unknown) => new TextEncoder().encode(`${JSON.stringify
 // folder: `<name>.model3.json`, `.moc3`, the textures under `<name>.<size>/`
 // and the physics, pose and display-information files the sample has.
 // `renames` maps each parameter id to rename (given the sample's ids).
-export function deriveModel(
-  source: SourceModel,
-  name: string,
-  renames: (parameterIds: string[]) => ReadonlyMap<string, string>,
-): Map<string, Uint8Array> {
+export function deriveModel(source: SourceModel, name: string, renames: (parameterIds: string[]) => ReadonlyMap<string, string>): Map<string, Uint8Array> {
   const dir = posix.dirname(source.model3Path);
   const sourcePath = (file: string) => posix.join(dir, file);
   const model3 = JSON.parse(utf8.decode(source.read(source.model3Path))) as Model3Json;
@@ -74,9 +70,6 @@ export function deriveModel(
     fileReferences[key] = target;
   }
   const { Groups, HitAreas, Version } = model3;
-  files.set(
-    `${name}.model3.json`,
-    jsonBytes({ Version, FileReferences: fileReferences, Groups: renameInJson(Groups, map), HitAreas }),
-  );
+  files.set(`${name}.model3.json`, jsonBytes({ Version, FileReferences: fileReferences, Groups: renameInJson(Groups, map), HitAreas }));
   return files;
 }

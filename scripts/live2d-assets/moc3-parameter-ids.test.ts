@@ -20,7 +20,13 @@ function moc3(ids: string[]): Uint8Array {
 describe("moc3 parameter ids", () => {
   it("renames entries in place and leaves every other byte alone", () => {
     const original = moc3(["ParamMouthOpenY", "ParamMouthForm", "ParamEyeLOpen"]);
-    const renamed = renameParameterIds(original, new Map([["ParamMouthOpenY", "ParamA"], ["ParamMouthForm", "PARAM_MOUTH_FORM"]]));
+    const renamed = renameParameterIds(
+      original,
+      new Map([
+        ["ParamMouthOpenY", "ParamA"],
+        ["ParamMouthForm", "PARAM_MOUTH_FORM"],
+      ]),
+    );
     expect(readParameterIds(renamed)).toEqual(["ParamA", "PARAM_MOUTH_FORM", "ParamEyeLOpen"]);
     expect(renamed.length).toBe(original.length);
     const changed = [...renamed.keys()].filter((i) => renamed[i] !== original[i]);

@@ -11,9 +11,7 @@ afterEach(() => {
 function heldModel() {
   let answer: () => void = () => {};
   let held = true;
-  const probability = vi.fn(() =>
-    held ? new Promise<number>((resolve) => (answer = () => resolve(0.1))) : Promise.resolve(0.1),
-  );
+  const probability = vi.fn(() => (held ? new Promise<number>((resolve) => (answer = () => resolve(0.1))) : Promise.resolve(0.1)));
   return {
     model: { probability, resetState: () => {}, release: async () => {} },
     probability,

@@ -401,7 +401,12 @@ export class AuthService {
     return { challenge: c, method: lower };
   }
 
-  private newFlowState(pkce: { challenge: string; method: "s256" | "plain" }, provider: FlowState["provider"], authMethod: string, userId: string | null): FlowState {
+  private newFlowState(
+    pkce: { challenge: string; method: "s256" | "plain" },
+    provider: FlowState["provider"],
+    authMethod: string,
+    userId: string | null,
+  ): FlowState {
     const state: FlowState = {
       id: randomUUID(),
       authCode: randomUUID(),
@@ -447,7 +452,8 @@ export class AuthService {
       sendJson(res, 400, { error: error.error, ...(error.description ? { error_description: error.description } : {}) });
       return;
     }
-    const e = error instanceof AuthError ? error : new AuthError(500, "unexpected_failure", "Unexpected failure, please check server logs for more information");
+    const e =
+      error instanceof AuthError ? error : new AuthError(500, "unexpected_failure", "Unexpected failure, please check server logs for more information");
     if (!(error instanceof AuthError)) this.ctx.say(`[auth] internal error: ${(error as Error)?.stack ?? String(error)}`);
     entry.error = e.message;
     const version = apiVersionOf(req);
@@ -803,7 +809,8 @@ export class AuthService {
       user.passwordHash = hashPassword(body.password, user.salt);
     }
     if (body.data !== undefined) {
-      if (typeof body.data !== "object" || body.data === null || Array.isArray(body.data)) throw new AuthError(400, "validation_failed", "data must be an object");
+      if (typeof body.data !== "object" || body.data === null || Array.isArray(body.data))
+        throw new AuthError(400, "validation_failed", "data must be an object");
       user.userMetadata = { ...user.userMetadata, ...(body.data as Record<string, unknown>) };
     }
     user.updatedAt = nowIso();

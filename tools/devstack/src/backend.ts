@@ -216,7 +216,13 @@ export class Backend {
       entry.reply = {
         ...reply,
         ...(audio
-          ? { audio: { audioMimeType: audio.audioMimeType, text: audio.text, bytes: typeof audio.audioBase64 === "string" ? Buffer.from(audio.audioBase64, "base64").length : null } }
+          ? {
+              audio: {
+                audioMimeType: audio.audioMimeType,
+                text: audio.text,
+                bytes: typeof audio.audioBase64 === "string" ? Buffer.from(audio.audioBase64, "base64").length : null,
+              },
+            }
           : {}),
       };
       return reply;
@@ -434,12 +440,20 @@ export class Backend {
     });
   }
 
-  private async answerFinalize(ws: WebSocket, step: StreamStep | null, log: StreamLog, closeWith: (code: number, reason: string, terminate?: boolean) => void): Promise<void> {
+  private async answerFinalize(
+    ws: WebSocket,
+    step: StreamStep | null,
+    log: StreamLog,
+    closeWith: (code: number, reason: string, terminate?: boolean) => void,
+  ): Promise<void> {
     if (step?.stall) return;
     if (step?.delayMs) await sleep(step.delayMs);
     const outgoing: unknown[] = step?.messages
       ? step.messages
-      : (step?.transcripts ?? [defaultTranscript(Math.round((log.pcmBytes / 2 / 16000) * 1000))].filter((t) => t)).map((t) => ({ type: "transcript", text: t }));
+      : (step?.transcripts ?? [defaultTranscript(Math.round((log.pcmBytes / 2 / 16000) * 1000))].filter((t) => t)).map((t) => ({
+          type: "transcript",
+          text: t,
+        }));
     for (let i = 0; i < outgoing.length; i++) {
       if (i > 0 && step?.pieceDelayMs) await sleep(step.pieceDelayMs);
       if (ws.readyState !== WebSocket.OPEN) return;

@@ -98,16 +98,30 @@ export async function ensureCert(dir: string): Promise<CertFiles> {
     const tmpKey = join(dir, `.key-${process.pid}.pem`);
     try {
       await run("openssl", [
-        "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-sha256",
-        "-days", String(VALIDITY_DAYS),
-        "-subj", "/CN=Velka devstack (127.0.0.1)",
-        "-keyout", tmpKey, "-out", tmpCert,
-        "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost",
-        "-addext", "extendedKeyUsage=serverAuth",
+        "req",
+        "-x509",
+        "-newkey",
+        "rsa:2048",
+        "-nodes",
+        "-sha256",
+        "-days",
+        String(VALIDITY_DAYS),
+        "-subj",
+        "/CN=Velka devstack (127.0.0.1)",
+        "-keyout",
+        tmpKey,
+        "-out",
+        tmpCert,
+        "-addext",
+        "subjectAltName=IP:127.0.0.1,DNS:localhost",
+        "-addext",
+        "extendedKeyUsage=serverAuth",
         // Its own trust anchor: clients that take it as their CA file (curl,
         // Node's `ca` / NODE_EXTRA_CA_CERTS) accept it as the server certificate.
-        "-addext", "basicConstraints=critical,CA:TRUE",
-        "-addext", "keyUsage=critical,digitalSignature,keyEncipherment,keyCertSign",
+        "-addext",
+        "basicConstraints=critical,CA:TRUE",
+        "-addext",
+        "keyUsage=critical,digitalSignature,keyEncipherment,keyCertSign",
       ]);
       await chmod(tmpKey, 0o600);
       await chmod(tmpCert, 0o644);

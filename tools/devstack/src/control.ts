@@ -62,7 +62,11 @@ export class Control {
           patchOptions(this.ctx.options, await readJson(req));
           return sendJson(res, 200, this.ctx.options);
         case "GET /users":
-          return sendJson(res, 200, [...this.auth.users.values()].map((u) => ({ ...this.auth.userJson(u), sessions: this.auth.sessionCount(u.id) })));
+          return sendJson(
+            res,
+            200,
+            [...this.auth.users.values()].map((u) => ({ ...this.auth.userJson(u), sessions: this.auth.sessionCount(u.id) })),
+          );
         case "POST /users":
           return sendJson(res, 201, this.createUser(await readJson(req)));
         case "DELETE /users": {

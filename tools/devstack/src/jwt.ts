@@ -3,9 +3,7 @@ import { createHmac, timingSafeEqual } from "node:crypto";
 
 export type Claims = Record<string, unknown>;
 
-export type JwtCheck =
-  | { ok: true; claims: Claims }
-  | { ok: false; reason: "malformed" | "signature" | "expired" | "claims"; message: string };
+export type JwtCheck = { ok: true; claims: Claims } | { ok: false; reason: "malformed" | "signature" | "expired" | "claims"; message: string };
 
 const encode = (value: unknown) => Buffer.from(JSON.stringify(value)).toString("base64url");
 

@@ -3,15 +3,7 @@
 // the next step of its queue; with an empty queue the default answer is given.
 import { HttpError } from "./http.ts";
 
-export const SCRIPT_ENDPOINTS = [
-  "manual",
-  "proactive",
-  "transcribe",
-  "stream",
-  "settings-get",
-  "settings-patch",
-  "update-manifest",
-] as const;
+export const SCRIPT_ENDPOINTS = ["manual", "proactive", "transcribe", "stream", "settings-get", "settings-patch", "update-manifest"] as const;
 export type ScriptEndpoint = (typeof SCRIPT_ENDPOINTS)[number];
 
 /** Fields every HTTP step may carry. */

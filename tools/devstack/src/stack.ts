@@ -115,8 +115,14 @@ export async function startStack(settings: StackSettings): Promise<Stack> {
     };
 
   const tls = { cert: settings.tls.cert, key: settings.tls.key };
-  const authServer = createHttpsServer(tls, serve("auth", (req, res, entry) => auth.handle(req, res, entry)));
-  const backendServer = createHttpsServer(tls, serve("backend", (req, res, entry) => backend.handle(req, res, entry)));
+  const authServer = createHttpsServer(
+    tls,
+    serve("auth", (req, res, entry) => auth.handle(req, res, entry)),
+  );
+  const backendServer = createHttpsServer(
+    tls,
+    serve("backend", (req, res, entry) => backend.handle(req, res, entry)),
+  );
   backendServer.on("upgrade", (req, socket, head) => backend.handleUpgrade(req, socket, head));
   const webappHandler = serve("webapp", (req, res, entry, url) => webapp.handle(req, res, entry, url));
   const webappServer = createHttpServer(webappHandler);

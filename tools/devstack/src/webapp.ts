@@ -61,9 +61,7 @@ function callbackPage(target: string): string {
 function indexPage(ctx: StackContext, auth: AuthService): string {
   const mails = [...auth.mailbox].reverse();
   const rows = mails.length
-    ? mails
-        .map((m) => `<li><b>${escapeHtml(m.to)}</b> (${escapeHtml(m.sentAt)}): <a href="${escapeHtml(m.link)}">${escapeHtml(m.subject)}</a></li>`)
-        .join("\n")
+    ? mails.map((m) => `<li><b>${escapeHtml(m.to)}</b> (${escapeHtml(m.sentAt)}): <a href="${escapeHtml(m.link)}">${escapeHtml(m.subject)}</a></li>`).join("\n")
     : "<li>まだメールはありません (no e-mail sent yet)</li>";
   return `<!doctype html>
 <html lang="ja">

@@ -174,11 +174,15 @@ describe("sessions", () => {
     const first = (await supabase.auth.signInWithPassword(DEMO)).data.session!;
     expect(first.expires_in).toBe(2);
     await new Promise((resolve) => setTimeout(resolve, 1100));
-    const refreshed = until<string>((resolve) => {
-      supabase.auth.onAuthStateChange((event, session) => {
-        if (event === "TOKEN_REFRESHED" && session) resolve(session.refresh_token);
-      });
-    }, 15_000, "TOKEN_REFRESHED");
+    const refreshed = until<string>(
+      (resolve) => {
+        supabase.auth.onAuthStateChange((event, session) => {
+          if (event === "TOKEN_REFRESHED" && session) resolve(session.refresh_token);
+        });
+      },
+      15_000,
+      "TOKEN_REFRESHED",
+    );
     await supabase.auth.startAutoRefresh();
     const newRefresh = await refreshed;
     await supabase.auth.stopAutoRefresh();

@@ -72,7 +72,11 @@ describe("token check", () => {
     expect((await bad.json()).error).toMatch(/^invalid access token/);
 
     const expiredToken = (await t.control("POST", "/tokens", { expiresInSeconds: -5 })).body.access_token;
-    const expired = await t.fetch(api("/api/respond/manual"), { method: "POST", headers: { authorization: `Bearer ${expiredToken}` }, body: replyForm([], "hi", false) });
+    const expired = await t.fetch(api("/api/respond/manual"), {
+      method: "POST",
+      headers: { authorization: `Bearer ${expiredToken}` },
+      body: replyForm([], "hi", false),
+    });
     expect(expired.status).toBe(401);
     expect(await expired.json()).toEqual({ error: "access token expired" });
     expect((await lastRequest("/api/respond/manual")).auth).toBe("expired");
@@ -88,7 +92,11 @@ describe("replies", () => {
       { bytes: Buffer.concat([png, Buffer.alloc(100)]), type: "image/png" },
       { bytes: Buffer.concat([png, Buffer.alloc(250)]), type: "image/png" },
     ];
-    const response = await t.fetch(api("/api/respond/manual"), { method: "POST", headers: { ...auth(), origin: "velka://app" }, body: replyForm(frames, "こんにちは", false) });
+    const response = await t.fetch(api("/api/respond/manual"), {
+      method: "POST",
+      headers: { ...auth(), origin: "velka://app" },
+      body: replyForm(frames, "こんにちは", false),
+    });
     expect(response.status).toBe(200);
     expect(response.headers.get("access-control-allow-origin")).toBe("velka://app");
     const reply = await response.json();
@@ -181,7 +189,10 @@ describe("transcription", () => {
       { reject: { status: 503, error: "busy" } },
     ]);
     const pieces = await runStream([Buffer.alloc(640)]);
-    expect(pieces.messages).toEqual([{ type: "transcript", text: "こんにち" }, { type: "transcript", text: "は" }]);
+    expect(pieces.messages).toEqual([
+      { type: "transcript", text: "こんにち" },
+      { type: "transcript", text: "は" },
+    ]);
     expect(pieces.code).toBe(1000);
 
     const odd = new Promise<StreamResult>((resolve) => {
@@ -226,7 +237,7 @@ describe("settings and bad input", () => {
     const garbage = await t.fetch(api("/api/respond/manual"), {
       method: "POST",
       headers: { ...auth(), "content-type": "multipart/form-data; boundary=xyz" },
-      body: "--xyz\r\nContent-Disposition: form-data; name=\"text\"\r\n\r\nunterminated",
+      body: '--xyz\r\nContent-Disposition: form-data; name="text"\r\n\r\nunterminated',
     });
     expect(garbage.status).toBe(400);
     expect((await garbage.json()).error).toMatch(/multipart/);
