@@ -1,7 +1,7 @@
-// The wire to the host, under the typed client (host-client.ts). The host's message handler is visible only
-// to a relay script that the host runs beside the page's top document; the
-// page asks it by DOM events and each call settles once, with the result or
-// a rejection that is a plain string.
+// The wire to the host, under the typed client (host-client.ts). The host's
+// message handler is visible only to a relay script that the host runs beside
+// the page's top document; the page asks it by DOM events and each call
+// settles once, with the result or a rejection that is a plain string.
 //   "velka:call"  detail: JSON text { id, cmd, args }  (the relay cancels it when it takes the call)
 //   "velka:reply" detail: JSON text { id, ok: true, value } or { id, ok: false, error }
 
@@ -38,18 +38,35 @@ function rejectionText(error: unknown): string {
 const pending = new Map<number, { resolve(value: unknown): void; reject(reason: string): void }>();
 let nextCallId = 1;
 
-document.addEventListener(REPLY_EVENT, (event) => {
-  const detail = (event as CustomEvent<unknown>).detail;
-  if (typeof detail !== "string") return;
-  const reply = JSON.parse(detail) as Reply;
-  const call = pending.get(reply.id);
-  if (!call) return;
-  pending.delete(reply.id);
-  if (reply.ok) call.resolve(reply.value ?? null);
-  else call.reject(rejectionText(reply.error));
-});
+export type EventHandler = (payload: unknown) => void;
+const eventHandlers = new Map<number, EventHandler>();
+let connected = false;
+
+// Listens for the relay's replies and the host's deliveries, at the first use
+// rather than at import: modules that only import the client (stores, services
+// tested outside a browser) then need no document.
+function connect(): void {
+  if (connected) return;
+  connected = true;
+  document.addEventListener(REPLY_EVENT, (event) => {
+    const detail = (event as CustomEvent<unknown>).detail;
+    if (typeof detail !== "string") return;
+    const reply = JSON.parse(detail) as Reply;
+    const call = pending.get(reply.id);
+    if (!call) return;
+    pending.delete(reply.id);
+    if (reply.ok) call.resolve(reply.value ?? null);
+    else call.reject(rejectionText(reply.error));
+  });
+  window.__velkaShell ??= {
+    deliver({ id, payload }: ShellDelivery) {
+      eventHandlers.get(id)?.(payload);
+    },
+  };
+}
 
 export function invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
+  connect();
   return new Promise<T>((resolve, reject) => {
     const id = nextCallId++;
     let request: string;
@@ -70,17 +87,9 @@ export function invoke<T = unknown>(cmd: string, args: Record<string, unknown> =
   });
 }
 
-export type EventHandler = (payload: unknown) => void;
-const eventHandlers = new Map<number, EventHandler>();
-
-window.__velkaShell ??= {
-  deliver({ id, payload }: ShellDelivery) {
-    eventHandlers.get(id)?.(payload);
-  },
-};
-
 /** Routes the host's deliveries for subscription `id` to `handler`. */
 export function setEventHandler(id: number, handler: EventHandler): void {
+  connect();
   eventHandlers.set(id, handler);
 }
 
