@@ -8,6 +8,11 @@ export interface Recording {
   stop(): Promise<number>;
 }
 
+export interface MicrophoneOpening {
+  at: number;
+  stream: string;
+}
+
 export interface SoundServer {
   /** For the app: where its sound goes and where its microphone comes from. */
   env: { PULSE_SERVER: string };
@@ -19,7 +24,8 @@ export interface SoundServer {
    */
   microphoneOpened(): Promise<void>;
   /** When each such stream was opened (Date.now()), closed ones included, oldest first. */
-  microphoneOpenings(): number[];
+  /** When each stream reading the microphone opened, and its `pactl` line ("gone" if it closed before it was listed). */
+  microphoneOpenings(): MicrophoneOpening[];
   /** Starts listening to the speakers; resolves once it hears them. */
   recordSpeakers(): Promise<Recording>;
   /** Starts listening to the plain microphone, as it is before any echo canceller. */
@@ -94,7 +100,7 @@ export async function startSoundServer(dir: string): Promise<SoundServer> {
   };
   // Each new recording stream is looked up as its event comes; one gone by
   // then is counted too, so that a stream opened and closed at once is seen.
-  const opened: number[] = [];
+  const opened: MicrophoneOpening[] = [];
   const events = spawn("pactl", ["subscribe"], { env: { ...process.env, ...env }, stdio: ["ignore", "pipe", "ignore"] });
   events.stdout.setEncoding("utf8").on("data", (chunk: string) => {
     for (const [, index] of chunk.matchAll(/Event 'new' on source-output #(\d+)/g)) {
@@ -102,7 +108,7 @@ export async function startSoundServer(dir: string): Promise<SoundServer> {
       const all = pactl("list", "short", "source-outputs").split("\n");
       const readers = microphoneReaders();
       const stream = all.find((line) => line.split("\t")[0] === index);
-      if (stream === undefined || readers.includes(stream)) opened.push(at);
+      if (stream === undefined || readers.includes(stream)) opened.push({ at, stream: stream ?? "gone" });
     }
   });
   return {
