@@ -2,8 +2,8 @@
 // closing line: "tests: N passed, N failed", after a line "lint: N problems"
 // when linters left their counts (*.lint.json). Failed tests are named just
 // above those lines, and so are tests that passed only on a retry, so a log's
-// tail says what failed or wavered. Any failure or finding,
-// or no passed test at all, exits 1.
+// tail says what failed or wavered. Any failure or finding, or no passed test
+// at all, exits 1.
 import { readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 

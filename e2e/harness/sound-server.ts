@@ -23,8 +23,10 @@ export interface SoundServer {
    * runtime first, which on a busy machine takes well over 20 s.
    */
   microphoneOpened(): Promise<void>;
-  /** When each such stream was opened (Date.now()), closed ones included, oldest first. */
-  /** When each stream reading the microphone opened, and its `pactl` line ("gone" if it closed before it was listed). */
+  /**
+   * Each stream that read the microphone, closed ones included, oldest first:
+   * when it opened (Date.now()) and its `pactl` line ("gone" if it closed before it was listed).
+   */
   microphoneOpenings(): MicrophoneOpening[];
   /** Starts listening to the speakers; resolves once it hears them. */
   recordSpeakers(): Promise<Recording>;
