@@ -19,8 +19,11 @@ export interface SoundServer {
   /** The app's recording streams on the microphone, directly or through an echo canceller, one line each. */
   microphoneReaders(): string[];
   /**
-   * Resolves once one stream reads the microphone. The voice engine compiles its
-   * runtime first, which on a busy machine takes well over 20 s.
+   * Resolves once one stream reads the microphone, and reads it through the
+   * echo canceller when the app set one up: the app opens the plain microphone
+   * for a moment first, to learn the devices' names, and speech played then is
+   * lost. The voice engine compiles its runtime first, which on a busy machine
+   * takes well over 20 s.
    */
   microphoneOpened(): Promise<void>;
   /**
@@ -83,13 +86,16 @@ export async function startSoundServer(dir: string): Promise<SoundServer> {
     await server.stop();
     throw error;
   }
-  // The microphone and any echo canceller's source over it.
-  const microphoneSources = () =>
+  const sourcesNamed = (matches: (name: string) => boolean) =>
     pactl("list", "short", "sources")
       .split("\n")
       .map((line) => line.split("\t"))
-      .filter(([, name]) => name === "microphone" || name?.endsWith(".echo-cancel.source"))
+      .filter(([, name]) => name !== undefined && matches(name))
       .map(([index]) => index);
+  const isCanceller = (name: string) => name.endsWith(".echo-cancel.source");
+  const cancellerSources = () => sourcesNamed(isCanceller);
+  // The microphone and any echo canceller's source over it.
+  const microphoneSources = () => sourcesNamed((name) => name === "microphone" || isCanceller(name));
   // The streams reading the microphone, its echo canceller's own left out.
   const microphoneReaders = () => {
     const sources = microphoneSources();
@@ -118,7 +124,15 @@ export async function startSoundServer(dir: string): Promise<SoundServer> {
     microphoneReaders,
     microphoneOpened: async () => {
       try {
-        await waitUntil(() => microphoneReaders().length === 1, "the app to open the microphone", 60_000);
+        await waitUntil(
+          () => {
+            const readers = microphoneReaders();
+            const cancellers = cancellerSources();
+            return readers.length === 1 && (cancellers.length === 0 || cancellers.includes(readers[0].split("\t")[1]));
+          },
+          "the app to open the microphone",
+          60_000,
+        );
       } catch (error) {
         throw new Error(`${(error as Error).message}; the streams on it: ${JSON.stringify(microphoneReaders())}`, { cause: error });
       }
