@@ -14,11 +14,11 @@ const identifier = (name) => name.replace(/^shell:/, "").replace(/[^A-Za-z0-9]+/
 const snake = (name) => name.replace(/[A-Z]/g, (c) => `_${c.toLowerCase()}`);
 
 const commands = Object.entries(table.commands).map(([name, args]) => {
-  const specs = Object.entries(args).map(([key, type]) => {
+  const argEntries = Object.entries(args).map(([key, type]) => {
     if (!ARG_TYPES[type]) throw new Error(`${name}: unknown argument type ${type}`);
     return `{${quote(key)}, ArgType::${ARG_TYPES[type]}}`;
   });
-  return `inline const CommandSpec ${identifier(name)}{${quote(name)}, {${specs.join(", ")}}};`;
+  return `inline const CommandEntry ${identifier(name)}{${quote(name)}, {${argEntries.join(", ")}}};`;
 });
 
 const lines = [
@@ -33,7 +33,7 @@ const lines = [
   "namespace velka::protocol {",
   "",
   "// A command the page may call: its name and its arguments in the order the shell checks them.",
-  "struct CommandSpec {",
+  "struct CommandEntry {",
   "  std::string name;",
   "  std::vector<ArgSpec> args;",
   "};",
@@ -43,7 +43,7 @@ const lines = [
   "}  // namespace command",
   "",
   "// Every command of the table, in its order.",
-  `inline const std::vector<const CommandSpec*> kAllCommands{${Object.keys(table.commands)
+  `inline const std::vector<const CommandEntry*> kAllCommands{${Object.keys(table.commands)
     .map((name) => `&command::${identifier(name)}`)
     .join(", ")}};`,
   "",

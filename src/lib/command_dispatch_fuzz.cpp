@@ -31,10 +31,10 @@ struct StandInStore {
   std::map<std::string, std::string> values;
 };
 
-CommandDef stand_in(const protocol::CommandSpec& spec, std::vector<ShellValue> shell_values,
+CommandDef stand_in(const protocol::CommandEntry& entry, std::vector<ShellValue> shell_values,
                     decltype(CommandDef::run) run) {
   return CommandDef{
-      .name = spec.name, .shell_values = std::move(shell_values), .args = spec.args, .run = std::move(run)};
+      .name = entry.name, .shell_values = std::move(shell_values), .args = entry.args, .run = std::move(run)};
 }
 
 void register_stand_ins(CommandRegistry& registry) {
@@ -81,8 +81,8 @@ struct Dispatch {
     host.app_state.manage(std::make_shared<SavedGeometry>());
     host.window = true;
     // Every command the page may call is reached, not only those seeded.
-    for (const auto* spec : protocol::kAllCommands) {
-      if (!registry.contains(spec->name)) std::abort();
+    for (const auto* entry : protocol::kAllCommands) {
+      if (!registry.contains(entry->name)) std::abort();
     }
   }
 };
