@@ -18,10 +18,11 @@ std::string lower(std::string_view text) {
 
 bool is_software_renderer(std::string_view renderer) {
   // Mesa's CPU drivers, WSL's fallback adapter and Google's CPU implementation.
-  static constexpr std::array kSoftware = {"llvmpipe", "softpipe", "swrast", "software rasterizer",
-                                           "basic render driver", "swiftshader"};
+  static constexpr std::array kSoftware = {
+      "llvmpipe", "softpipe", "swrast", "software rasterizer", "basic render driver", "swiftshader"};
   const std::string name = lower(renderer);
-  return std::ranges::any_of(kSoftware, [&](std::string_view marker) { return name.find(marker) != std::string::npos; });
+  return std::ranges::any_of(kSoftware,
+                             [&](std::string_view marker) { return name.find(marker) != std::string::npos; });
 }
 
 CompositingChoice choose_compositing(std::optional<std::string_view> forced,
