@@ -1,18 +1,27 @@
-// Frames per second of the avatar in the real binary (Xvfb, software GL),
-// idle and while a synthesized reply plays and moves the mouth, and the
-// app's total PSS with the avatar shown and voice capture off (the voice
-// bench measures it with capture). Prints figures; never fails on timing.
-// Needs the devstack (for signing in); starts its own sound server.
+// What the app takes as a resident program, stage by stage, with the web
+// view's compositing set as the argument says ("on", "off", or "auto" for the
+// app's own choice): total PSS of the app and its web processes and its
+// anonymous part on the login screen, with the avatar, after character
+// changes (the replaced models' memory given back), with voice capture and
+// spoken replies, and with voice switched off again; and the avatar's frames
+// per second, idle and while a reply moves its mouth. Prints figures; never
+// fails on timing. Needs the devstack (for signing in); starts its own sound server.
+import { execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { launchApp } from "../e2e/harness/app";
+import { launchApp, type RunningApp } from "../e2e/harness/app";
+import { recordTalk, spokenOnce } from "../e2e/harness/conversation";
+import { waitUntil } from "../e2e/harness/processes";
 import { DEMO, resetDevstack, signInByEmail } from "../e2e/harness/signed-in";
 import { startSoundServer } from "../e2e/harness/sound-server";
 import { synthesize } from "../tools/devstack/src/speech";
-import { totalPssKiB } from "./process-memory";
+import { pssLine, totalPss } from "./process-memory";
 
 const SECONDS = Number(process.env.BENCH_SECONDS ?? 5);
+// Long enough for a collector and WebKit's memory pressure timers to give back what they will.
+const SETTLE_MS = 6000;
+const compositing = process.argv[2] ?? "auto";
 
 // Display frames the page gets in SECONDS, per second.
 const FRAMES_PER_SECOND = `new Promise((resolve) => {
@@ -46,38 +55,86 @@ const SPEAKING_FRAMES_PER_SECOND = (wavBase64: string) => `(async () => {
   return fps;
 })()`;
 
+const settle = (ms = SETTLE_MS) => new Promise((r) => setTimeout(r, ms));
+
+// Picks a character in the settings as a user does and waits for its model.
+async function showCharacter(app: RunningApp, id: string): Promise<void> {
+  await app.page.click("[role=tab][aria-label=Settings]");
+  await app.page.waitFor("document.querySelectorAll('input[name=characterType]').length === 3");
+  await app.page.click(`input[value=${id}]`);
+  await app.page.click("[role=tab][aria-label=Home]");
+  await app.page.waitFor(`window.__velkaAvatar?.().modelPath?.includes("/${id}/")`, 30000);
+}
+
 await resetDevstack();
-const configHome = mkdtempSync(join(process.env.VELKA_TEST_SESSION_DIR ?? tmpdir(), "velka-avatar-bench-"));
-const sound = await startSoundServer(join(configHome, "sound"));
-const app = await launchApp({ env: { XDG_CONFIG_HOME: configHome, ...sound.env } });
+const dir = mkdtempSync(join(process.env.VELKA_TEST_SESSION_DIR ?? tmpdir(), "velka-resident-bench-"));
+const sound = await startSoundServer(join(dir, "sound"));
+const app = await launchApp({
+  env: {
+    ...sound.env,
+    XDG_CONFIG_HOME: join(dir, "config"),
+    XDG_DATA_HOME: join(dir, "data"),
+    XDG_CACHE_HOME: join(dir, "cache"),
+    ...(compositing === "auto" ? {} : { VELKA_COMPOSITING: compositing }),
+  },
+});
+const pid = app.process.child.pid!;
+const label = `compositing ${compositing}`;
 try {
+  const chosen = /\[webview\] accelerated compositing .*/.exec(app.process.output())?.[0] ?? "no compositing line logged";
+  console.log(`${label}: the app logged "${chosen}"`);
   await app.page.waitFor("!!document.querySelector('input[type=password]')");
-  await new Promise((r) => setTimeout(r, 2000));
-  const loginPssMiB = totalPssKiB(app.process.child.pid!) / 1024;
+  await settle(3000);
+  console.log(pssLine(`memory (${label}): login screen, idle`, totalPss(pid)));
+
   // Voice capture off: the avatar's own cost.
   await app.page.evaluate("window.velkaSpeech.settings.setState({ micEnabled: false })");
   await signInByEmail(app, DEMO.email, DEMO.password);
   await app.page.waitFor("window.__velkaAvatar?.().modelPath", 30000);
-  await new Promise((r) => setTimeout(r, 2000));
+  await settle(2000);
   const { value: idleFps } = await app.page.evaluate<number>(FRAMES_PER_SECOND);
-  const pssMiB = totalPssKiB(app.process.child.pid!) / 1024;
+  const avatar = totalPss(pid);
+  console.log(pssLine(`memory (${label}): avatar shown`, avatar));
   const spoken = await synthesize("こんにちは、きょうも いい てんき だね。".repeat(4));
   if ("error" in spoken) throw new Error(spoken.error);
   const speaking = await app.page.evaluate<number | null>(SPEAKING_FRAMES_PER_SECOND(spoken.wav.toString("base64")));
   if (speaking.error) throw new Error(`speaking: ${JSON.stringify(speaking.error)}`);
   const speakingFps = speaking.value;
-
-  console.log(`avatar: idle ${idleFps!.toFixed(1)} fps over ${SECONDS} s (default character, 960 × 600 window, software GL)`);
+  console.log(`avatar (${label}): idle ${idleFps!.toFixed(1)} fps over ${SECONDS} s (default character, 960 × 600 window, device pixel ratio 1)`);
   console.log(
-    "avatar: speaking " +
+    `avatar (${label}): speaking ` +
       (speakingFps
         ? `${speakingFps.toFixed(1)} fps, ratio to idle ${(speakingFps / idleFps!).toFixed(2)}`
         : "not measured (no reply playback or no audio output)"),
   );
-  console.log(`memory: PSS on the login screen ${loginPssMiB.toFixed(1)} MiB (app and its web processes)`);
-  console.log(`memory: PSS with the avatar shown ${pssMiB.toFixed(1)} MiB (target < 450)`);
+
+  const shownFirst = await app.page.evaluate<string>("window.__velkaAvatar().modelPath");
+  const first = /\/live2d\/(\w+)\//.exec(shownFirst.value ?? "")?.[1] ?? "kaede";
+  for (const id of ["haru", "mao", first]) await showCharacter(app, id);
+  await settle();
+  const changed = totalPss(pid);
+  console.log(
+    pssLine(`memory (${label}): avatar after changing to haru, mao and back to ${first}`, changed) +
+      ` (${((changed.totalKiB - avatar.totalKiB) / 1024).toFixed(1)} MiB beside the avatar first shown)`,
+  );
+
+  await app.page.evaluate("window.velkaSpeech.settings.setState({ micEnabled: true })");
+  await sound.microphoneOpened();
+  await recordTalk(app);
+  const sentence = join(dir, "sentence.wav");
+  execFileSync("espeak-ng", ["-v", "ja", "-s", "140", "-w", sentence, "きょうは いい てんき ですね、さんぽに いきましょう。"]);
+  for (let reply = 0; reply < 2; reply += 1) {
+    execFileSync("paplay", ["--device=microphone_feed", sentence], { env: { ...process.env, ...sound.env } });
+    await spokenOnce(app);
+  }
+  console.log(pssLine(`memory (${label}): avatar and voice capture, two replies spoken`, totalPss(pid)));
+
+  await app.page.evaluate("window.velkaSpeech.settings.setState({ micEnabled: false })");
+  await waitUntil(() => sound.microphoneReaders().length === 0, "the app to close the microphone");
+  await settle();
+  console.log(pssLine(`memory (${label}): voice switched off again`, totalPss(pid)));
 } finally {
   await app.close();
   await sound.stop();
-  rmSync(configHome, { recursive: true, force: true });
+  rmSync(dir, { recursive: true, force: true });
 }
