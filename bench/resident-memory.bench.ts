@@ -16,7 +16,7 @@ import { waitUntil } from "../e2e/harness/processes";
 import { DEMO, resetDevstack, signInByEmail } from "../e2e/harness/signed-in";
 import { startSoundServer } from "../e2e/harness/sound-server";
 import { synthesize } from "../tools/devstack/src/speech";
-import { pssLine, totalPss } from "./process-memory";
+import { pssLine, totalPss, type Pss } from "./process-memory";
 
 const SECONDS = Number(process.env.BENCH_SECONDS ?? 5);
 // Long enough for a collector and WebKit's memory pressure timers to give back what they will.
@@ -110,12 +110,18 @@ try {
 
   const shownFirst = await app.page.evaluate<string>("window.__velkaAvatar().modelPath");
   const first = /\/live2d\/(\w+)\//.exec(shownFirst.value ?? "")?.[1] ?? "kaede";
-  for (const id of ["haru", "mao", first]) await showCharacter(app, id);
-  await settle();
-  const changed = totalPss(pid);
+  // The first round brings one-time costs (heap high-water marks, shader
+  // programs); a second one grows only by what replaced models keep.
+  const rounds: Pss[] = [];
+  for (let round = 1; round <= 2; round += 1) {
+    for (const id of ["haru", "mao", first]) await showCharacter(app, id);
+    await settle();
+    rounds.push(totalPss(pid));
+    console.log(pssLine(`memory (${label}): avatar after changing to haru, mao and back to ${first}, round ${round}`, rounds[round - 1]));
+  }
+  const kept = (rounds[1].anonKiB - rounds[0].anonKiB) / 1024;
   console.log(
-    pssLine(`memory (${label}): avatar after changing to haru, mao and back to ${first}`, changed) +
-      ` (${((changed.totalKiB - avatar.totalKiB) / 1024).toFixed(1)} MiB beside the avatar first shown)`,
+    `memory (${label}): Pss_Anon kept by the second round's replaced models ${kept.toFixed(1)} MiB (first round ${((rounds[0].anonKiB - avatar.anonKiB) / 1024).toFixed(1)} MiB)`,
   );
 
   await app.page.evaluate("window.velkaSpeech.settings.setState({ micEnabled: true })");
