@@ -1,7 +1,8 @@
 // A bare WebKitGTK window showing one page, for comparing start-up cost with
 // the app: prints the wall-clock time (ms since the epoch) at which the
-// page finished loading, then quits; given a title as well, it quits once
-// the page sets that title instead (the page's console goes to stdout).
+// page finished loading, then quits; given a title prefix as well, it quits
+// once the page's title starts with it instead, and prints that title (what
+// a web process writes to a pipe may never be flushed).
 #include <webkit2/webkit2.h>
 
 int main(int argc, char** argv) {
@@ -21,8 +22,10 @@ int main(int argc, char** argv) {
                    }),
                    done_title);
   g_signal_connect(view, "notify::title", G_CALLBACK(+[](WebKitWebView* page, GParamSpec*, gpointer done) {
-                     if (done && g_strcmp0(webkit_web_view_get_title(page), static_cast<const char*>(done)) == 0)
-                       gtk_main_quit();
+                     const char* title = webkit_web_view_get_title(page);
+                     if (!done || !title || !g_str_has_prefix(title, static_cast<const char*>(done))) return;
+                     g_print("%s\n", title);
+                     gtk_main_quit();
                    }),
                    done_title);
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), argv[1]);

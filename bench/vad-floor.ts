@@ -14,9 +14,10 @@ export async function vadFloor(buildDir: string): Promise<Map<string, number>> {
   execFileSync("npx", ["vite", "build", "--config", "bench/vad-floor.vite.config.ts", "--outDir", dist, "--emptyOutDir"], { stdio: "ignore" });
   cpSync(resolve(buildDir, "page-dist/vad"), join(dist, "vad"), { recursive: true });
   const server = createServer((request, response) => {
-    const path = join(dist, decodeURIComponent(new URL(request.url ?? "/", "http://x").pathname));
+    const asked = decodeURIComponent(new URL(request.url ?? "/", "http://x").pathname);
+    const path = join(dist, asked.endsWith("/") ? `${asked}index.html` : asked);
     try {
-      const body = readFileSync(path.endsWith("/") ? join(path, "index.html") : path);
+      const body = readFileSync(path);
       response.writeHead(200, { "Content-Type": TYPES[extname(path)] ?? "application/octet-stream" }).end(body);
     } catch {
       response.writeHead(404).end();
@@ -27,10 +28,10 @@ export async function vadFloor(buildDir: string): Promise<Map<string, number>> {
     const { port } = server.address() as { port: number };
     const bare = start(resolve(buildDir, "bench/bare_webview_bench"), [`http://127.0.0.1:${port}/`, "done"]);
     const hung = setTimeout(() => void bare.stop(), 180_000);
-    await bare.exited;
+    const code = await bare.exited;
     clearTimeout(hung);
-    const figures = new Map([...bare.output().matchAll(/floor: (\S+(?: \S+)?) ([\d.]+)$/gm)].map((match) => [match[1], Number(match[2])]));
-    if (!figures.has("probability")) throw new Error(`the floor page did not run:\n${bare.output()}`);
+    const figures = new Map([...bare.output().matchAll(/floor: ([a-z. ]+?) ([\d.]+)/g)].map((match) => [match[1], Number(match[2])]));
+    if (!figures.has("probability")) throw new Error(`the floor page did not run (exit ${code ?? bare.child.signalCode}):\n${bare.output()}`);
     return figures;
   } finally {
     server.close();

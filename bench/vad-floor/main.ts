@@ -1,12 +1,13 @@
 // The voice model alone on the page thread of a plain web view, as the floor
 // for the app's figure: each way of calling it is timed over the same frames,
-// so the differences show what the calls around the kernels cost. Prints
-// "floor: <name> <ms per frame>" lines, then sets the title to "done".
+// so the differences show what the calls around the kernels cost. The title
+// carries the result: "done", then "| floor: <name> <ms per frame>" for each.
 import * as ort from "onnxruntime-web/wasm";
 import { FRAME_SAMPLES, TARGET_RATE } from "../../page/voice/silero/downsampler";
 import { configureRuntime, loadSpeechModel } from "../../page/voice/silero/speech-model";
 
 const FRAMES = 1000;
+const figures: string[] = [];
 const asset = (name: string) => new URL(`./vad/${name}`, document.baseURI).href;
 
 // A voiced tone: the kernels' work does not depend on what the frame holds.
@@ -18,7 +19,7 @@ async function timed(name: string, run: (frame: Float32Array) => Promise<unknown
   for (let i = 0; i < 50; i += 1) await run(frames[i % frames.length]);
   const startedAt = performance.now();
   for (let i = 0; i < FRAMES; i += 1) await run(frames[i % frames.length]);
-  console.log(`floor: ${name} ${((performance.now() - startedAt) / FRAMES).toFixed(3)}`);
+  figures.push(`floor: ${name} ${((performance.now() - startedAt) / FRAMES).toFixed(3)}`);
 }
 
 try {
@@ -38,6 +39,6 @@ try {
   });
   await timed("empty await", async () => undefined);
 } catch (error) {
-  console.log(`floor: failed ${String(error)}`);
+  figures.push(`failed: ${String(error)}`);
 }
-document.title = "done";
+document.title = ["done", ...figures].join(" | ");
