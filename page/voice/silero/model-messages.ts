@@ -3,4 +3,4 @@ export type ModelRequest = { kind: "load"; modelUrl: string; runtimeBase: string
 
 /** What the model worker answers: one `loaded` or `failed` to the load, one `probability` or `runFailed` per run. */
 export type ModelReply =
-  { kind: "loaded" } | { kind: "failed"; message: string } | { kind: "probability"; value: number } | { kind: "runFailed"; message: string };
+  { kind: "loaded" } | { kind: "failed"; message: string } | { kind: "probability"; value: number; runMs: number } | { kind: "runFailed"; message: string };

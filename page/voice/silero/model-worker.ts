@@ -27,7 +27,9 @@ async function handle(request: ModelRequest): Promise<void> {
     case "run":
       try {
         if (!model) throw new Error("speech model not loaded");
-        scope.postMessage({ kind: "probability", value: await model.probability(request.frame) });
+        const startedAt = performance.now();
+        const value = await model.probability(request.frame);
+        scope.postMessage({ kind: "probability", value, runMs: performance.now() - startedAt });
       } catch (error) {
         scope.postMessage({ kind: "runFailed", message: describe(error) });
       }

@@ -21,7 +21,7 @@ interface Pending {
  */
 export function loadSpeechModelInWorker(thread: ModelThread, modelUrl: string, runtimeBase: string): Promise<SpeechModel> {
   const runs: Pending[] = [];
-  const model: SpeechModel = {
+  const model: SpeechModel & { lastRunMs?: number } = {
     probability(frame) {
       return new Promise<number>((resolve, reject) => {
         runs.push({ resolve, reject });
@@ -49,6 +49,7 @@ export function loadSpeechModelInWorker(thread: ModelThread, modelUrl: string, r
         case "failed":
           return fail(new Error(reply.message));
         case "probability":
+          model.lastRunMs = reply.runMs;
           return runs.shift()?.resolve(reply.value);
         case "runFailed":
           return runs.shift()?.reject(new Error(reply.message));
