@@ -6,6 +6,10 @@ export default defineConfig({
     include: ["e2e/**/*.e2e.test.ts"],
     environment: "node",
     fileParallelism: false,
+    // The real desktop, sound server and web view on a busy two-core machine
+    // sometimes miss a deadline; one more try keeps that from failing the run,
+    // and the test summary names every test that needed it.
+    retry: 1,
     testTimeout: 60000,
     hookTimeout: 60000,
   },

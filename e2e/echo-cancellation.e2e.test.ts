@@ -110,6 +110,8 @@ async function warmUpCanceller(): Promise<void> {
 }
 
 async function listening(): Promise<RunningApp> {
+  // A fresh start each try: signed out, with a canceller that has not heard the room.
+  home = mkdtempSync(join(sessionDir(), "echo-home-"));
   await resetDevstack();
   const running = await start();
   await warmUpCanceller();

@@ -2,7 +2,7 @@ import { execFileSync } from "node:child_process";
 import { mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { launchApp, type RunningApp } from "./harness/app";
 import { waitUntil } from "./harness/processes";
 import { control, DEMO, resetDevstack, signInByEmail } from "./harness/signed-in";
@@ -29,16 +29,25 @@ let sentenceSeconds: number;
 const sessionDir = () => process.env.VELKA_TEST_SESSION_DIR ?? tmpdir();
 
 beforeAll(async () => {
-  dir = mkdtempSync(join(sessionDir(), "transcription-e2e-"));
-  sound = await startSoundServer(join(dir, "sound"));
-  sentence = join(dir, "sentence.wav");
+  const shared = mkdtempSync(join(sessionDir(), "transcription-e2e-"));
+  sound = await startSoundServer(join(shared, "sound"));
+  sentence = join(shared, "sentence.wav");
   execFileSync("espeak-ng", ["-v", "ja", "-w", sentence, "きょうはいいてんきですね、さんぽにいきましょう"]);
   sentenceSeconds = Number(execFileSync("soxi", ["-D", sentence]).toString());
 });
 
 afterAll(async () => {
-  await app?.close();
   await sound?.stop();
+});
+
+// A retry starts signed out in a home of its own, with no app of the failed try still listening.
+beforeEach(() => {
+  dir = mkdtempSync(join(sessionDir(), "transcription-home-"));
+});
+
+afterEach(async () => {
+  await app?.close();
+  app = undefined;
 });
 
 /** Plays the sentence into the app's microphone; resolves when it has been played. */

@@ -68,14 +68,17 @@ describe("voice capture on the real binary", () => {
     // One GET from each launch; the CORS preflights are logged too.
     const settingsFetches = async () => (await control<unknown[]>("/requests?service=backend&method=GET&path=%2Fapi%2Fsettings")).length;
     await waitUntil(async () => (await settingsFetches()) === 2, "the second launch's settings fetch");
-    // Turned on by its button, the microphone opens: the only time it opened in this launch.
+    // Turned on by its button, the microphone opens, and this launch opened it at no time before.
+    // The page may open the default microphone for a moment before the echo-cancelled one.
     const clickedAt = Date.now();
     await second.page.click(`form button[aria-label=${JSON.stringify(VOICE_OFF)}]`);
     await waitUntil(() => sound.microphoneReaders().length === 1, "the microphone opened by the voice button");
     await waitUntil(() => sound.microphoneOpenings().length > openedBefore, "the microphone's opening to be noted");
     const openings = sound.microphoneOpenings().slice(openedBefore);
-    expect(openings).toHaveLength(1);
-    expect(openings[0]).toBeGreaterThanOrEqual(clickedAt);
+    expect(
+      openings.filter((opening) => opening.at < clickedAt),
+      JSON.stringify(openings),
+    ).toEqual([]);
     expect(second.process.output()).not.toContain(FALLBACK);
   });
 

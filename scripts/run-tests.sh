@@ -17,8 +17,11 @@ results=$(mktemp -d /tmp/velka-results.XXXXXX)
 trap 'rm -rf "$results"' EXIT
 failed_layers=()
 
-# Vitest prints as usual and also writes the JSON report the summary reads.
-report() { echo --reporter=default --reporter=json --outputFile.json="$results/$1.json"; }
+# Vitest prints as usual and also writes the JSON report the summary reads,
+# and the tests that passed only on a retry into VELKA_RETRIED_TESTS_FILE.
+report() { echo --reporter=default --reporter="$PWD/scripts/vitest-retries-reporter.mjs" --reporter=json --outputFile.json="$results/$1.json"; }
+export VELKA_RETRIED_TESTS_FILE="$results/retried.txt"
+touch "$VELKA_RETRIED_TESTS_FILE" && chmod 666 "$VELKA_RETRIED_TESTS_FILE"
 
 run_layer() {
   local name=$1

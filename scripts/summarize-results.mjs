@@ -1,8 +1,9 @@
 // Adds up the JSON reports of vitest and the JUnit report of ctest into one
 // closing line: "tests: N passed, N failed", after a line "lint: N problems"
 // when linters left their counts (*.lint.json). Failed tests are named just
-// above those lines, so a log's tail says what failed. Any failure or finding,
-// or no passed test at all, exits 1.
+// above those lines, and so are tests that passed only on a retry, so a log's
+// tail says what failed or wavered. Any failure or finding, or no passed test
+// at all, exits 1.
 import { readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 
@@ -12,8 +13,14 @@ let failed = 0;
 let skipped = 0;
 let lintProblems = null;
 const failures = [];
+const retried = [];
 // One line per failed test: where, which, and the first line of why.
-const firstLine = (text) => (text ?? "").replace(/\x1b\[[0-9;]*m/g, "").trim().split("\n")[0].slice(0, 240);
+const firstLine = (text) =>
+  (text ?? "")
+    .replace(/\x1b\[[0-9;]*m/g, "")
+    .trim()
+    .split("\n")[0]
+    .slice(0, 240);
 for (const file of readdirSync(dir)) {
   const text = readFileSync(join(dir, file), "utf8");
   if (file.endsWith(".lint.json")) {
@@ -29,6 +36,8 @@ for (const file of readdirSync(dir)) {
       for (const test of failedTests) failures.push(`${where} › ${test.fullName} — ${firstLine(test.failureMessages?.[0])}`);
       if (failedTests.length === 0 && suite.status === "failed") failures.push(`${where} — ${firstLine(suite.message)}`);
     }
+  } else if (file === "retried.txt") {
+    for (const line of text.split("\n").filter(Boolean)) retried.push(line);
   } else if (file.endsWith(".xml")) {
     const suite = /<testsuite\b[^>]*>/.exec(text)?.[0] ?? "";
     const attr = (name) => Number(new RegExp(`\\b${name}="(\\d+)"`).exec(suite)?.[1] ?? 0);
@@ -40,6 +49,7 @@ for (const file of readdirSync(dir)) {
     }
   }
 }
+for (const line of retried) console.log(`passed on a retry: ${line}`);
 for (const failure of failures) console.log(`failed: ${failure}`);
 // The linters' count goes on a line of its own so the closing line keeps the plain form.
 if (lintProblems !== null) console.log(`lint: ${lintProblems} problems`);

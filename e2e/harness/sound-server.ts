@@ -8,18 +8,29 @@ export interface Recording {
   stop(): Promise<number>;
 }
 
+export interface MicrophoneOpening {
+  at: number;
+  stream: string;
+}
+
 export interface SoundServer {
   /** For the app: where its sound goes and where its microphone comes from. */
   env: { PULSE_SERVER: string };
   /** The app's recording streams on the microphone, directly or through an echo canceller, one line each. */
   microphoneReaders(): string[];
   /**
-   * Resolves once one stream reads the microphone. The voice engine compiles its
-   * runtime first, which on a busy machine takes well over 20 s.
+   * Resolves once one stream reads the microphone, and reads it through the
+   * echo canceller when the app set one up: the app opens the plain microphone
+   * for a moment first, to learn the devices' names, and speech played then is
+   * lost. The voice engine compiles its runtime first, which on a busy machine
+   * takes well over 20 s.
    */
   microphoneOpened(): Promise<void>;
-  /** When each such stream was opened (Date.now()), closed ones included, oldest first. */
-  microphoneOpenings(): number[];
+  /**
+   * Each stream that read the microphone, closed ones included, oldest first:
+   * when it opened (Date.now()) and its `pactl` line ("gone" if it closed before it was listed).
+   */
+  microphoneOpenings(): MicrophoneOpening[];
   /** Starts listening to the speakers; resolves once it hears them. */
   recordSpeakers(): Promise<Recording>;
   /** Starts listening to the plain microphone, as it is before any echo canceller. */
@@ -75,13 +86,16 @@ export async function startSoundServer(dir: string): Promise<SoundServer> {
     await server.stop();
     throw error;
   }
-  // The microphone and any echo canceller's source over it.
-  const microphoneSources = () =>
+  const sourcesNamed = (matches: (name: string) => boolean) =>
     pactl("list", "short", "sources")
       .split("\n")
       .map((line) => line.split("\t"))
-      .filter(([, name]) => name === "microphone" || name?.endsWith(".echo-cancel.source"))
+      .filter(([, name]) => name !== undefined && matches(name))
       .map(([index]) => index);
+  const isCanceller = (name: string) => name.endsWith(".echo-cancel.source");
+  const cancellerSources = () => sourcesNamed(isCanceller);
+  // The microphone and any echo canceller's source over it.
+  const microphoneSources = () => sourcesNamed((name) => name === "microphone" || isCanceller(name));
   // The streams reading the microphone, its echo canceller's own left out.
   const microphoneReaders = () => {
     const sources = microphoneSources();
@@ -94,7 +108,7 @@ export async function startSoundServer(dir: string): Promise<SoundServer> {
   };
   // Each new recording stream is looked up as its event comes; one gone by
   // then is counted too, so that a stream opened and closed at once is seen.
-  const opened: number[] = [];
+  const opened: MicrophoneOpening[] = [];
   const events = spawn("pactl", ["subscribe"], { env: { ...process.env, ...env }, stdio: ["ignore", "pipe", "ignore"] });
   events.stdout.setEncoding("utf8").on("data", (chunk: string) => {
     for (const [, index] of chunk.matchAll(/Event 'new' on source-output #(\d+)/g)) {
@@ -102,7 +116,7 @@ export async function startSoundServer(dir: string): Promise<SoundServer> {
       const all = pactl("list", "short", "source-outputs").split("\n");
       const readers = microphoneReaders();
       const stream = all.find((line) => line.split("\t")[0] === index);
-      if (stream === undefined || readers.includes(stream)) opened.push(at);
+      if (stream === undefined || readers.includes(stream)) opened.push({ at, stream: stream ?? "gone" });
     }
   });
   return {
@@ -110,7 +124,15 @@ export async function startSoundServer(dir: string): Promise<SoundServer> {
     microphoneReaders,
     microphoneOpened: async () => {
       try {
-        await waitUntil(() => microphoneReaders().length === 1, "the app to open the microphone", 60_000);
+        await waitUntil(
+          () => {
+            const readers = microphoneReaders();
+            const cancellers = cancellerSources();
+            return readers.length === 1 && (cancellers.length === 0 || cancellers.includes(readers[0].split("\t")[1]));
+          },
+          "the app to open the microphone",
+          60_000,
+        );
       } catch (error) {
         throw new Error(`${(error as Error).message}; the streams on it: ${JSON.stringify(microphoneReaders())}`, { cause: error });
       }
