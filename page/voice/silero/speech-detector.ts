@@ -67,7 +67,8 @@ export class SpeechDetector implements FrameSink {
       console.warn("[voice] speech model failed on a frame", error);
       return;
     }
-    this.noteRunTime(performance.now() - startedAt);
+    // A model on another thread times its own run: the wait for this thread is not the model's.
+    this.noteRunTime(this.model.lastRunMs ?? performance.now() - startedAt);
     if (generation === this.generation) this.processor.process(frame, probability);
   }
 

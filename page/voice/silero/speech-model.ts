@@ -10,6 +10,8 @@ export interface SpeechModel {
   /** Back to the all-zero state. */
   resetState(): void;
   release(): Promise<void>;
+  /** How long the last run took where the model runs, when that is not the caller's thread. */
+  readonly lastRunMs?: number;
 }
 
 const STATE_DIMS = [2, 1, 128];
