@@ -65,8 +65,8 @@ describe("the speech model in a worker", () => {
       answers.push(...frames.slice(3).map((frame) => model.probability(frame)));
       expect(await Promise.all(answers)).toEqual(expected);
       expect(new Set(expected).size).toBeGreaterThan(1);
-    // Timed in the worker, for the timing line.
-    expect(model.lastRunMs).toBeGreaterThan(0);
+      // Timed in the worker, for the timing line.
+      expect(model.lastRunMs).toBeGreaterThan(0);
 
       await model.release();
       expect(thread.terminated).toBe(true);
