@@ -1,9 +1,9 @@
 // What the app takes as a resident program, stage by stage, with the web
 // view's compositing set as the argument says ("on", "off", or "auto" for the
 // app's own choice): total PSS of the app and its web processes and its
-// anonymous part on the login screen, with the avatar, after character
-// changes (the replaced models' memory given back), with voice capture and
-// spoken replies, and with voice switched off again; and the avatar's frames
+// anonymous part on the login screen, with the avatar, with voice capture and
+// spoken replies, with voice switched off again, and after character changes
+// (the replaced models' memory given back); and the avatar's frames
 // per second, idle and while a reply moves its mouth. Prints figures; never
 // fails on timing. Needs the devstack (for signing in); starts its own sound server.
 import { execFileSync } from "node:child_process";
@@ -108,22 +108,6 @@ try {
         : "not measured (no reply playback or no audio output)"),
   );
 
-  const shownFirst = await app.page.evaluate<string>("window.__velkaAvatar().modelPath");
-  const first = /\/live2d\/(\w+)\//.exec(shownFirst.value ?? "")?.[1] ?? "kaede";
-  // The first round brings one-time costs (heap high-water marks, shader
-  // programs); a second one grows only by what replaced models keep.
-  const rounds: Pss[] = [];
-  for (let round = 1; round <= 2; round += 1) {
-    for (const id of ["haru", "mao", first]) await showCharacter(app, id);
-    await settle();
-    rounds.push(totalPss(pid));
-    console.log(pssLine(`memory (${label}): avatar after changing to haru, mao and back to ${first}, round ${round}`, rounds[round - 1]));
-  }
-  const kept = (rounds[1].anonKiB - rounds[0].anonKiB) / 1024;
-  console.log(
-    `memory (${label}): Pss_Anon kept by the second round's replaced models ${kept.toFixed(1)} MiB (first round ${((rounds[0].anonKiB - avatar.anonKiB) / 1024).toFixed(1)} MiB)`,
-  );
-
   await app.page.evaluate("window.velkaSpeech.settings.setState({ micEnabled: true })");
   await sound.microphoneOpened();
   await recordTalk(app);
@@ -138,7 +122,25 @@ try {
   await app.page.evaluate("window.velkaSpeech.settings.setState({ micEnabled: false })");
   await waitUntil(() => sound.microphoneReaders().length === 0, "the app to close the microphone");
   await settle();
-  console.log(pssLine(`memory (${label}): voice switched off again`, totalPss(pid)));
+  const voiceOff = totalPss(pid);
+  console.log(pssLine(`memory (${label}): voice switched off again`, voiceOff));
+
+  // After the voice stages, which the character changes would otherwise weigh on.
+  const shownFirst = await app.page.evaluate<string>("window.__velkaAvatar().modelPath");
+  const first = /\/live2d\/(\w+)\//.exec(shownFirst.value ?? "")?.[1] ?? "kaede";
+  // The first round brings one-time costs (heap high-water marks, shader
+  // programs); a second one grows only by what replaced models keep.
+  const rounds: Pss[] = [];
+  for (let round = 1; round <= 2; round += 1) {
+    for (const id of ["haru", "mao", first]) await showCharacter(app, id);
+    await settle();
+    rounds.push(totalPss(pid));
+    console.log(pssLine(`memory (${label}): avatar after changing to haru, mao and back to ${first}, round ${round}`, rounds[round - 1]));
+  }
+  const kept = (rounds[1].anonKiB - rounds[0].anonKiB) / 1024;
+  console.log(
+    `memory (${label}): Pss_Anon kept by the second round's replaced models ${kept.toFixed(1)} MiB (first round ${((rounds[0].anonKiB - voiceOff.anonKiB) / 1024).toFixed(1)} MiB)`,
+  );
 } finally {
   await app.close();
   await sound.stop();
