@@ -17,16 +17,31 @@ function descendants(pid: number): number[] {
   return all;
 }
 
-// Total PSS in KiB of a process and all its descendants (the web processes).
-export function totalPssKiB(pid: number): number {
-  let total = 0;
+export interface Pss {
+  /** Proportional set size in KiB. */
+  totalKiB: number;
+  /** Its anonymous part (heap, JIT, GL buffers): unlike shared libraries' share, it does not shrink when other programs map the same files. */
+  anonKiB: number;
+}
+
+// PSS of a process and all its descendants (the web processes).
+export function totalPss(pid: number): Pss {
+  const sum = { totalKiB: 0, anonKiB: 0 };
   for (const p of descendants(pid)) {
     try {
       const rollup = readFileSync(`/proc/${p}/smaps_rollup`, "utf8");
-      total += Number(/^Pss:\s+(\d+)/m.exec(rollup)?.[1] ?? 0);
+      sum.totalKiB += Number(/^Pss:\s+(\d+)/m.exec(rollup)?.[1] ?? 0);
+      sum.anonKiB += Number(/^Pss_Anon:\s+(\d+)/m.exec(rollup)?.[1] ?? 0);
     } catch {
       // gone
     }
   }
-  return total;
+  return sum;
 }
+
+// Total PSS in KiB of a process and all its descendants.
+export const totalPssKiB = (pid: number): number => totalPss(pid).totalKiB;
+
+// One report line: "<label>: PSS 230.1 MiB, Pss_Anon 101.2 MiB".
+export const pssLine = (label: string, pss: Pss): string =>
+  `${label}: PSS ${(pss.totalKiB / 1024).toFixed(1)} MiB, Pss_Anon ${(pss.anonKiB / 1024).toFixed(1)} MiB`;

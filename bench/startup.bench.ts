@@ -15,13 +15,14 @@ function median(values: number[]): number {
   return sorted[Math.floor(sorted.length / 2)];
 }
 
-async function appStartMs(): Promise<{ ms: number; pssKiB?: number }> {
+async function appStartMs(): Promise<{ ms: number; pssKiB?: number; compositing?: string }> {
   const spawnedAt = Date.now();
   const app = await launchApp();
   try {
     await app.page.waitFor("performance.timing.loadEventEnd > 0");
     const loadedAt = await app.page.execute<number>("return performance.timing.loadEventEnd");
-    return { ms: loadedAt - spawnedAt, pssKiB: await idlePss(app.process.child.pid!) };
+    const compositing = /\[webview\] accelerated compositing .*/.exec(app.process.output())?.[0];
+    return { ms: loadedAt - spawnedAt, pssKiB: await idlePss(app.process.child.pid!), compositing };
   } finally {
     await app.close();
   }
@@ -49,14 +50,17 @@ execFileSync("npx", ["vite", "build", "--config", "bench/empty-page.vite.config.
 const app: number[] = [];
 const bare: number[] = [];
 const pss: number[] = [];
+let compositing: string | undefined;
 await bareStartMs(emptyDist); // warm the disk cache for both
 for (let i = 0; i < RUNS; i += 1) {
   const run = await appStartMs();
   app.push(run.ms);
   if (run.pssKiB) pss.push(run.pssKiB);
+  compositing ??= run.compositing;
   bare.push(await bareStartMs(emptyDist));
 }
 console.log(`startup: app to its page loaded, median ${median(app)} ms (runs ${app.join(" ")})`);
 console.log(`startup: bare WebKitGTK window to an empty page loaded, median ${median(bare)} ms (runs ${bare.join(" ")})`);
 console.log(`startup: ratio app / bare ${(median(app) / median(bare)).toFixed(2)} (${RUNS} alternating runs each)`);
+console.log(`startup: the app's own compositing choice: ${compositing ?? "not logged"}`);
 console.log(`memory: PSS idle (login screen, app and its web processes), median ${(median(pss) / 1024).toFixed(1)} MiB`);

@@ -109,7 +109,7 @@ describe("avatar on the real binary", () => {
     // The page asks for haru's model file somewhere that has none.
     await app.page.execute(`const open = XMLHttpRequest.prototype.open;
       XMLHttpRequest.prototype.open = function (method, url, ...rest) {
-        return open.call(this, method, String(url).replace("haru_greeter_t05.model3.json", "missing.model3.json"), ...rest);
+        return open.call(this, method, String(url).replace(/haru_greeter_t05[^/]*[.]model3[.]json/, "missing.model3.json"), ...rest);
       };`);
     await chooseCharacter("haru");
     await app.page.waitFor(`document.querySelector('${AVATAR}').textContent.startsWith("Live2D モデル読み込み失敗: ")`);

@@ -29,6 +29,19 @@ describe("native host", () => {
     expect(types.value).toEqual(["text/javascript", "text/html", "text/html"]);
   });
 
+  it("says once at start whether the web view composites with GL and why, from the machine's GL unless forced", async () => {
+    const compositingLines = (output: string) => output.split("\n").filter((line) => line.startsWith("[webview] accelerated compositing"));
+    app = await launchApp();
+    // The session's GL (a GPU's or Mesa's software one) was asked for and named.
+    expect(compositingLines(app.process.output())).toEqual([
+      expect.stringMatching(/^\[webview\] accelerated compositing (on \(GPU|off \(software GL): \S.*\)$/),
+    ]);
+    await app.close();
+    app = undefined;
+    app = await launchApp({ env: { VELKA_COMPOSITING: "on" } });
+    expect(compositingLines(app.process.output())).toEqual(["[webview] accelerated compositing on (VELKA_COMPOSITING=on)"]);
+  });
+
   it("rejects unknown commands, bad arguments and non-https URLs with the shell's text", async () => {
     app = await launchApp();
     const unknown = await app.page.evaluate(post("no_such_command", {}));

@@ -5,7 +5,7 @@ packages=(
   build-essential cmake pkg-config git ca-certificates openssl curl
   libgtk-3-dev libwebkit2gtk-4.1-dev nlohmann-json3-dev libssl-dev libsecret-1-dev
   libturbojpeg0-dev libjpeg62-turbo-dev libx11-dev libxrandr-dev libxcomposite-dev libxres-dev
-  libcurl4-openssl-dev libsodium-dev zlib1g-dev minisign libgtest-dev libgmock-dev libpulse-dev clang-tidy-16
+  libcurl4-openssl-dev libsodium-dev zlib1g-dev minisign libgtest-dev libgmock-dev libpulse-dev libegl-dev libgles-dev clang-tidy-16
   librsvg2-bin desktop-file-utils xdg-utils
   xvfb xauth openbox xcompmgr x11-utils xdotool webkit2gtk-driver
   gnome-keyring libsecret-tools dbus dbus-x11

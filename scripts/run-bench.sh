@@ -80,6 +80,7 @@ step "Wayland capture through the desktop portal against a plain JPEG encode" wa
 step "voice activity detection; memory with voice capture" vad_bench
 step "lip-sync analysis" npx tsx bench/lip-sync.bench.ts
 step "echo cancellation: echo level and capture latency" in_session npx tsx bench/echo-cancel.bench.ts "$build_dir"
-step "avatar frames; memory with the avatar" with_devstack npx tsx bench/avatar.bench.ts
+step "memory by stage and avatar frames, compositing forced off" with_devstack npx tsx bench/resident-memory.bench.ts off
+step "memory by stage and avatar frames, compositing forced on" with_devstack npx tsx bench/resident-memory.bench.ts on
 step "auth store get and set" native_bench auth_storage_bench
 exit 0

@@ -134,6 +134,25 @@ describe("model requests", () => {
     expect(stage.inspect().modelPath).toBe("mao");
   });
 
+  it("load the scaled textures' model file below device pixel ratio 2, read when each load starts", async () => {
+    let ratio = 1;
+    const { stage, container, events, finish } = setup({ devicePixelRatio: () => ratio });
+    stage.attach(container);
+    const first = stage.requestModel("./m/kaede.model3.json", "legacy");
+    await finish("./m/kaede.1024.model3.json");
+    await first;
+    expect(stage.inspect().modelPath).toBe("./m/kaede.model3.json");
+    ratio = 2;
+    const second = stage.requestModel("./m/mao.model3.json", "vowel");
+    await finish("./m/mao.model3.json");
+    await second;
+    expect(events.filter((e) => e.startsWith("load") || e.startsWith("destroy"))).toEqual([
+      "load ./m/kaede.1024.model3.json",
+      "load ./m/mao.model3.json",
+      "destroy ./m/kaede.1024.model3.json",
+    ]);
+  });
+
   it("made before the first attach wait for the renderer", async () => {
     const { stage, container, events, finish } = setup();
     const request = stage.requestModel("kaede", "legacy");

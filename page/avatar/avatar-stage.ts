@@ -4,6 +4,7 @@
 import { computeAvatarLayout } from "./avatar-layout";
 import type { AvatarModel, AvatarRenderer, DisplayLayer } from "./display-layer";
 import { CUBISM_CORE_MISSING_TEXT, RUNTIME_UNAVAILABLE_TEXT, modelFailedText, rendererFailedText } from "./error-texts";
+import { modelFileFor } from "./model-file";
 
 interface SizeObserver {
   observe(element: Element): void;
@@ -104,7 +105,7 @@ export class AvatarStage<Mouth, Dialect> {
     this.deps.setError("");
     let model: AvatarModel;
     try {
-      model = await shown.layer.loadModel(modelPath);
+      model = await shown.layer.loadModel(modelFileFor(modelPath, this.deps.devicePixelRatio() || 1));
     } catch (error) {
       this.deps.log.error("[live2d] model load failed", error);
       // The model shown before stays; asking for the failed path again retries it.

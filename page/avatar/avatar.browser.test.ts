@@ -88,13 +88,14 @@ describe("avatar in Chromium", () => {
 
   it("keeps the model shown and stays usable when a model file is missing", async () => {
     const before = await shownModel();
-    await page.route("**/haru_greeter_t05.model3.json", (route) => route.fulfill({ status: 404 }));
+    // Full-size or scaled textures' file, whichever the pixel ratio asks for.
+    await page.route("**/haru_greeter_t05*.model3.json", (route) => route.fulfill({ status: 404 }));
     await chooseCharacter("haru");
     await expect.poll(() => page.locator(AVATAR).innerText()).toMatch(/^Live2D モデル読み込み失敗: /);
     expect(consoleLines.some((line) => line.startsWith("[live2d] model load failed"))).toBe(true);
     expect(await shownModel()).toBe(before);
 
-    await page.unroute("**/haru_greeter_t05.model3.json");
+    await page.unroute("**/haru_greeter_t05*.model3.json");
     await chooseCharacter("kaede");
     await expect.poll(shownModel).toBe(characterProfiles.kaede.modelPath);
     // Asking again for the character that failed loads it.

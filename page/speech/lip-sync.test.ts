@@ -1,5 +1,6 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { createLipSync } from "./lip-sync";
+import type { ReplyOutput } from "./reply-output";
 import { bandBinRanges, binWidthOf } from "./spectrum-features";
 
 const RATE = 48000;
@@ -16,39 +17,32 @@ const OTHER_VOWEL = spectrum([0.6, 0.2, 0.3, 0.85, 0.1, 0.1, 0.05]);
 const FADED = spectrum([0.1, 0.05, 0.05, 0.1, 0, 0, 0]);
 const SILENCE = new Uint8Array(1024);
 
-// An audio graph whose analyser shows whatever spectrum the test sets.
+// An output whose analyser shows whatever spectrum the test sets.
 let shown: Uint8Array;
-class FakeAudioContext {
-  readonly sampleRate = RATE;
-  readonly currentTime = 0;
-  readonly destination = {};
-  resume = async () => undefined;
-  close = async () => undefined;
-  createAnalyser() {
-    return { fftSize: 0, frequencyBinCount: 1024, connect: vi.fn(), getByteFrequencyData: (into: Uint8Array) => into.set(shown) };
-  }
-  createGain() {
-    return { gain: { value: 1 }, connect: vi.fn() };
-  }
-  createMediaElementSource() {
-    return { connect: vi.fn() };
-  }
+function fakeOutput() {
+  const context = {
+    sampleRate: RATE,
+    currentTime: 0,
+    baseLatency: 0,
+    outputLatency: 0,
+    resume: vi.fn(async () => undefined),
+    suspend: vi.fn(async () => undefined),
+  };
+  const analyser = { frequencyBinCount: 1024, getByteFrequencyData: (into: Uint8Array) => into.set(shown) };
+  const output = { player: document.createElement("audio"), context, analyser, gain: { gain: { value: 1 } } };
+  return output as typeof output & ReplyOutput;
 }
 
-beforeEach(() => vi.stubGlobal("AudioContext", FakeAudioContext));
-afterEach(() => vi.unstubAllGlobals());
-
 function speaking() {
-  const player = document.createElement("audio");
-  player.src = "blob:reply";
-  const lipSync = createLipSync(player, 1);
+  const output = fakeOutput();
+  const lipSync = createLipSync(output, 1);
   const frame = (spectrum: Uint8Array) => {
     shown = spectrum;
     return lipSync.processFrame();
   };
   frame(VOWEL);
   expect(frame(OTHER_VOWEL)).not.toBe("closed");
-  return { lipSync, frame };
+  return { lipSync, frame, output };
 }
 
 describe("lip sync over the rest of the sound after the player ended", () => {
@@ -71,5 +65,32 @@ describe("lip sync over the rest of the sound after the player ended", () => {
   it("before the player ended, a silent frame keeps the last shape (words have short gaps)", () => {
     const { frame } = speaking();
     expect(frame(SILENCE)).not.toBe("closed");
+  });
+});
+
+describe("lip sync on the shared output", () => {
+  it("wakes the output with the reply's volume clamped to 0..1, and lets it rest once stopped", () => {
+    const { lipSync, output } = speaking();
+    expect(output.context.resume).toHaveBeenCalledOnce();
+    const louder = createLipSync(output, 1.7);
+    expect(output.gain.gain.value).toBe(1);
+    louder.setGain(-2);
+    expect(output.gain.gain.value).toBe(0);
+    lipSync.stop();
+    lipSync.stop();
+    expect(output.context.suspend).toHaveBeenCalledOnce();
+    expect(lipSync.processFrame()).toBe("closed");
+  });
+
+  it("times what is still to be heard from this reply's own start on the output", () => {
+    const output = fakeOutput();
+    Object.defineProperty(output.player, "duration", { value: 3 });
+    const earlier = createLipSync(output, 1);
+    earlier.stop();
+    output.context.currentTime = 10;
+    const lipSync = createLipSync(output, 1);
+    output.player.dispatchEvent(new Event("play"));
+    output.context.currentTime = 12;
+    expect(lipSync.pendingMs()).toBe(1000);
   });
 });

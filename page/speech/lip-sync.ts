@@ -1,6 +1,6 @@
-// The audio graph of one playback: player → analyser → gain → speakers. The
-// analyser sits before the gain, so a muted reply still moves the mouth.
-import { FFT_SIZE } from "./spectrum-features";
+// One reply's share of the reply output: its mouth shapes, volume and the
+// time its sound still needs to be heard.
+import type { ReplyOutput } from "./reply-output";
 import { VisemeAnalyzer } from "./viseme-analyzer";
 import { SILENT_VOLUME } from "./viseme-scores";
 import { visemeToMouth, type MouthShape } from "./visemes";
@@ -23,28 +23,22 @@ export interface LipSync {
    * closes the mouth instead of keeping the last shape.
    */
   inputEnded(): void;
-  /** Closes the audio graph; later calls do nothing. */
+  /** Lets the output's audio graph rest until the next reply; later calls do nothing. */
   stop(): void;
 }
 
-export function createLipSync(player: HTMLMediaElement, initialVolume: number): LipSync {
-  const audioContext = new AudioContext();
-  const analyser = audioContext.createAnalyser();
-  analyser.fftSize = FFT_SIZE;
+export function createLipSync({ player, context: audioContext, analyser, gain }: ReplyOutput, initialVolume: number): LipSync {
   const dataArray = new Uint8Array(analyser.frequencyBinCount);
   const analyzer = new VisemeAnalyzer(audioContext.sampleRate);
-  const gain = audioContext.createGain();
 
   audioContext.resume().catch(() => undefined);
   analyzer.reset(performance.now());
-  if (player.src) audioContext.createMediaElementSource(player).connect(analyser);
-  else console.warn("An audio source must be set before connecting");
-  analyser.connect(gain);
-  gain.connect(audioContext.destination);
   gain.gain.value = clampVolume(initialVolume);
 
   let startedAt: number | undefined;
-  player.addEventListener("play", () => (startedAt ??= audioContext.currentTime), { once: true });
+  // The element outlives this reply: its listener must not.
+  const listening = new AbortController();
+  player.addEventListener("play", () => (startedAt ??= audioContext.currentTime), { once: true, signal: listening.signal });
 
   let stopped = false;
   let ended = false;
@@ -78,7 +72,9 @@ export function createLipSync(player: HTMLMediaElement, initialVolume: number): 
     stop() {
       if (stopped) return;
       stopped = true;
-      audioContext.close().catch(() => undefined);
+      listening.abort();
+      // The next reply resumes it; the control messages keep their order.
+      audioContext.suspend().catch(() => undefined);
     },
   };
 }

@@ -1,8 +1,14 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createLipSync, type LipSync } from "./lip-sync";
 import { playReplyAudio } from "./play-reply-audio";
+import { replyOutput } from "./reply-output";
 
 vi.mock("./lip-sync", () => ({ createLipSync: vi.fn() }));
+// One element for every reply, as the real output has.
+vi.mock("./reply-output", () => {
+  const output = { player: document.createElement("audio") };
+  return { replyOutput: vi.fn(() => output) };
+});
 
 // The player's events in any order and any number: the reply ends exactly
 // once. The real player and audio graph run in the browser and e2e tests.
@@ -10,9 +16,12 @@ const AUDIO = { audioBase64: btoa("RIFF....WAVE"), audioMimeType: "" };
 
 let players: HTMLAudioElement[];
 let playResult: Promise<void>;
+const idleLipSync = (): LipSync => ({ processFrame: () => "closed", setGain: vi.fn(), pendingMs: () => 0, inputEnded: vi.fn(), stop: vi.fn() });
 
 beforeEach(() => {
+  vi.clearAllMocks();
   players = [];
+  vi.mocked(createLipSync).mockImplementation(idleLipSync);
   playResult = Promise.resolve();
   vi.spyOn(HTMLMediaElement.prototype, "play").mockImplementation(function (this: HTMLMediaElement) {
     players.push(this as HTMLAudioElement);
@@ -52,12 +61,40 @@ describe("playReplyAudio", () => {
     expect(URL.revokeObjectURL).toHaveBeenCalledExactlyOnceWith("blob:reply");
   });
 
-  it("plays an empty media type as WAV at the volume clamped to 0..1", async () => {
+  it("plays an empty media type as WAV at the volume asked for", async () => {
     const blobs: Blob[] = [];
     vi.mocked(URL.createObjectURL).mockImplementation((blob) => (blobs.push(blob as Blob), "blob:reply"));
-    await playReplyAudio(AUDIO, { volume: 1.7 });
+    await playReplyAudio(AUDIO, { volume: 0.3 });
     expect(blobs[0].type).toBe("audio/wav");
-    expect(players[0].volume).toBe(1);
+    expect(createLipSync).toHaveBeenCalledExactlyOnceWith(replyOutput(), 0.3);
+  });
+
+  it("plays the next reply on the same element without the first reply hearing its events", async () => {
+    const first = callbacks();
+    const stop = new AbortController();
+    await playReplyAudio(AUDIO, { ...first.options, signal: stop.signal });
+    players[0].dispatchEvent(new Event("play"));
+    stop.abort();
+    const second = callbacks();
+    await playReplyAudio(AUDIO, second.options);
+    expect(players[1]).toBe(players[0]);
+    for (const type of ["abort", "play", "error", "ended"]) players[1].dispatchEvent(new Event(type));
+    expect([first.seen, second.seen]).toEqual([
+      ["start", "end"],
+      ["start", "end"],
+    ]);
+  });
+
+  it("ends without playing when the audio output cannot be made", async () => {
+    const error = vi.spyOn(console, "error").mockImplementation(() => undefined);
+    vi.mocked(replyOutput).mockImplementationOnce(() => {
+      throw new DOMException("no audio", "NotSupportedError");
+    });
+    const mouths: string[] = [];
+    const { seen, options } = callbacks();
+    await playReplyAudio(AUDIO, { ...options, onMouth: (mouth) => mouths.push(mouth) });
+    expect([seen, mouths, players]).toEqual([["end"], ["closed"], []]);
+    expect(error).toHaveBeenCalledExactlyOnceWith("[audio] playback failed", expect.any(DOMException));
   });
 
   it("ends at once when stopped, and not again on the player's events", async () => {

@@ -1,10 +1,10 @@
-// Plays one reply's audio from memory and, with `onMouth`, drives the mouth
-// from its spectrum on every display frame.
+// Plays one reply's audio from memory through the page's one reply output
+// and, with `onMouth`, drives the mouth from its spectrum on every display frame.
 import type { ReplyAudio } from "../api/reply";
 import { decodeBase64 } from "../bridge/base64";
 import { createLipSync, type LipSync } from "./lip-sync";
+import { replyOutput } from "./reply-output";
 import type { MouthShape } from "./visemes";
-import { clampVolume } from "./volume";
 
 export interface PlayReplyAudioOptions {
   /** Initial volume; not a finite number means 1. */
@@ -13,7 +13,7 @@ export interface PlayReplyAudioOptions {
   getVolume?: () => number;
   onStart?: () => void;
   onEnd?: () => void;
-  /** Without it no analysis runs. */
+  /** Without it the mouth is not analysed. */
   onMouth?: (mouth: MouthShape) => void;
   signal?: AbortSignal;
 }
@@ -36,11 +36,23 @@ export async function playReplyAudio(audio: ReplyAudio, options: PlayReplyAudioO
     onEnd?.();
     return;
   }
+  let player: HTMLAudioElement;
+  let lipSync: LipSync;
+  try {
+    const output = replyOutput();
+    player = output.player;
+    lipSync = createLipSync(output, options.volume ?? 1);
+  } catch (error) {
+    console.error("[audio] playback failed", error);
+    onMouth?.("closed");
+    onEnd?.();
+    return;
+  }
   const url = URL.createObjectURL(new Blob([bytes], { type: audio.audioMimeType || "audio/wav" }));
-  const player = new Audio(url);
-  const volume = clampVolume(options.volume);
+  player.src = url;
+  // The element serves every reply: this reply's listeners go with it.
+  const listening = new AbortController();
 
-  let lipSync: LipSync | undefined;
   let frame = 0;
   let drain: ReturnType<typeof setTimeout> | undefined;
   let cleanedUp = false;
@@ -49,7 +61,8 @@ export async function playReplyAudio(audio: ReplyAudio, options: PlayReplyAudioO
     cleanedUp = true;
     cancelAnimationFrame(frame);
     clearTimeout(drain);
-    lipSync?.stop();
+    lipSync.stop();
+    listening.abort();
     signal?.removeEventListener("abort", onAbort);
     // Dropping the source makes the player let go of the in-memory file.
     player.pause();
@@ -72,33 +85,25 @@ export async function playReplyAudio(audio: ReplyAudio, options: PlayReplyAudioO
     });
   };
 
-  try {
-    if (onMouth) lipSync = createLipSync(player, volume);
-    else player.volume = volume;
-  } catch (error) {
-    console.error("[audio] playback failed", error);
-    cleanUp();
-    return;
-  }
-
   player.addEventListener(
     "play",
     () => {
       if (cleanedUp) return;
       onStart?.();
-      if (lipSync && onMouth) nextFrame(lipSync, onMouth);
+      if (onMouth) nextFrame(lipSync, onMouth);
     },
-    { once: true },
+    { once: true, signal: listening.signal },
   );
   // The mouth keeps moving while the rest of the sound is heard, and closes with it.
   const onEnded = () => {
-    lipSync?.inputEnded();
-    const pending = lipSync?.pendingMs() ?? 0;
+    lipSync.inputEnded();
+    const pending = lipSync.pendingMs();
     if (pending > 0 && !cleanedUp) drain = setTimeout(cleanUp, pending);
     else cleanUp();
   };
-  player.addEventListener("ended", onEnded, { once: true });
-  for (const type of ["error", "abort"]) player.addEventListener(type, cleanUp, { once: true });
+  player.addEventListener("ended", onEnded, { once: true, signal: listening.signal });
+  // Not "abort": with one element for all replies, that is the next reply's load replacing this one.
+  player.addEventListener("error", cleanUp, { once: true, signal: listening.signal });
   signal?.addEventListener("abort", onAbort, { once: true });
 
   try {

@@ -1,26 +1,20 @@
-import * as ort from "onnxruntime-web/wasm";
 import { nothingToStop, type StopCapture, type VoiceCallbacks } from "./engine";
 import { CaptureWiring } from "./silero/capture-wiring";
 import workletUrl from "./silero/downsampler-worklet.ts?worker&url";
 import { FrameProcessor } from "./silero/frame-processor";
 import { openMicrophonePath } from "./silero/microphone-path";
 import { SpeechDetector } from "./silero/speech-detector";
-import { configureRuntime, loadSpeechModel } from "./silero/speech-model";
+import { loadSpeechModelInWorker } from "./silero/worker-speech-model";
 
 // The separately loaded voice module: the neural engine. Its model and the
-// runtime's files sit under ./vad/ and are fetched only when capture starts.
+// runtime's files sit under ./vad/ and are fetched only when capture starts;
+// the model runs in a worker of its own that ends with capture.
 const vadAsset = (name: string) => new URL(`./vad/${name}`, document.baseURI).href;
 
-async function fetchModel(): Promise<ArrayBuffer> {
-  const response = await fetch(vadAsset("silero_vad_v5.onnx"));
-  if (!response.ok) throw new Error(`speech model not loadable (${response.status})`);
-  return response.arrayBuffer();
-}
-
 export async function startSileroVoiceCapture(callbacks: VoiceCallbacks, signal?: AbortSignal): Promise<StopCapture> {
+  const worker = new Worker(new URL("./silero/model-worker.ts", import.meta.url), { type: "module", name: "vad-model" });
   // Absolute paths: the runtime resolves its files against its own chunk otherwise.
-  configureRuntime(ort, vadAsset(""), globalThis.crossOriginIsolated === true);
-  const model = await loadSpeechModel(ort, await fetchModel());
+  const model = await loadSpeechModelInWorker(worker, vadAsset("silero_vad_v5.onnx"), vadAsset(""));
   // Switched off while the model loaded: the microphone is not opened at all.
   if (signal?.aborted) {
     void model.release();

@@ -8,6 +8,8 @@ import { fileURLToPath } from "node:url";
 import { loadCubismCore, type MocReport } from "./cubism-core.ts";
 import { deriveModel, type SourceModel } from "./derive-model.ts";
 import { PACKAGES, cubismCorePath, haruSample, hiyoriSample, packageVersion } from "./sample-sources.ts";
+import { DRAWN_TEXTURE_SIZE } from "../../page/avatar/model-file.ts";
+import { addScaledTextures } from "./scaled-textures.ts";
 
 const HERE = dirname(fileURLToPath(import.meta.url));
 
@@ -81,6 +83,7 @@ function verify(model: CharacterModel, files: Map<string, Uint8Array>, check: (m
 function fingerprint(modules: string): string {
   const hash = createHash("sha256");
   for (const name of PACKAGES) hash.update(`${name}@${packageVersion(modules, name)}\n`);
+  hash.update(`textures ${DRAWN_TEXTURE_SIZE}\n`);
   for (const file of readdirSync(HERE).sort()) hash.update(readFileSync(join(HERE, file)));
   return hash.digest("hex");
 }
@@ -107,6 +110,7 @@ export async function buildLive2dAssets(modules: string, outDir: string): Promis
   for (const model of characterModels(modules)) {
     const files = deriveModel(model.source, model.name, model.renames);
     verify(model, files, check);
+    addScaledTextures(files, model.name, DRAWN_TEXTURE_SIZE);
     for (const [path, bytes] of files) write(join(model.id, path), bytes);
   }
   rmSync(outDir, { recursive: true, force: true });

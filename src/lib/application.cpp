@@ -53,10 +53,11 @@ void post_to_main_after(std::chrono::milliseconds delay, std::function<void()> f
 }
 
 Application::Application(AppConfig config, std::vector<std::string> command_line, bool automation, bool listen,
-                         capture::CaptureSource capture)
+                         capture::CaptureSource capture, bool accelerated_compositing)
     : config_(std::move(config)),
       command_line_(std::move(command_line)),
       automation_(automation),
+      accelerated_compositing_(accelerated_compositing),
       executable_(running_executable_path()),
       events_([this](const std::string& event, std::uint64_t id, const Json& payload) {
         deliver_to_page(event, id, payload);
@@ -93,12 +94,12 @@ void Application::listen_for_later_launches() {
 }
 
 int Application::run() {
-  window_ =
-      std::make_unique<MainWindow>(config_, context_.get(), content_.get(), automation_, [](const std::string& url) {
-        open_in_browser(url, [](const Result<>& opened) {
-          if (!opened) log_line("[opener] " + opened.error());
-        });
-      });
+  window_ = std::make_unique<MainWindow>(config_, context_.get(), content_.get(), automation_, accelerated_compositing_,
+                                         [](const std::string& url) {
+                                           open_in_browser(url, [](const Result<>& opened) {
+                                             if (!opened) log_line("[opener] " + opened.error());
+                                           });
+                                         });
   g_signal_connect(window_->window(), "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) { gtk_main_quit(); }), nullptr);
   // A desktop session ends its programs with SIGTERM, a terminal with SIGINT
   // or SIGHUP: leave as a closed window does, so that what the app set up

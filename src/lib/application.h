@@ -30,8 +30,9 @@ class Application : public CommandHost {
  public:
   // `listen`: become the instance that later launches hand over to.
   // `capture`: the screen capture back end the app chose for this session.
+  // `accelerated_compositing`: whether the web view composites with GL.
   Application(AppConfig config, std::vector<std::string> command_line, bool automation, bool listen,
-              capture::CaptureSource capture);
+              capture::CaptureSource capture, bool accelerated_compositing);
 
   // Creates the window, runs the setup step, loops until the app ends.
   int run();
@@ -57,6 +58,7 @@ class Application : public CommandHost {
   AppConfig config_;
   std::vector<std::string> command_line_;
   bool automation_;
+  bool accelerated_compositing_;
   std::filesystem::path executable_;  // the file we were started from
   int exit_status_ = 0;
 

@@ -7,7 +7,7 @@
 namespace velka {
 
 MainWindow::MainWindow(const AppConfig& config, WebKitWebContext* context, WebKitUserContentManager* content,
-                       bool controlled_by_automation, LinkToBrowser link_to_browser)
+                       bool controlled_by_automation, bool accelerated_compositing, LinkToBrowser link_to_browser)
     : config_(config), link_to_browser_(std::move(link_to_browser)) {
   const auto& def = config.main_window;
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
@@ -45,6 +45,10 @@ MainWindow::MainWindow(const AppConfig& config, WebKitWebContext* context, WebKi
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
   webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  // With a GPU WebKit's own default (compositing on) stays.
+  if (!accelerated_compositing) {
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
   if (def.transparent) {
     const GdkRGBA clear{0, 0, 0, 0};
     webkit_web_view_set_background_color(web_view_, &clear);

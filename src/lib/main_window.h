@@ -17,8 +17,9 @@ class MainWindow {
  public:
   using LinkToBrowser = std::function<void(const std::string& url)>;
 
+  // `accelerated_compositing` false paints the page on the CPU (no GL compositing).
   MainWindow(const AppConfig& config, WebKitWebContext* context, WebKitUserContentManager* content,
-             bool controlled_by_automation, LinkToBrowser link_to_browser);
+             bool controlled_by_automation, bool accelerated_compositing, LinkToBrowser link_to_browser);
   ~MainWindow();
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;

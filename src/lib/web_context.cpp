@@ -29,7 +29,11 @@ WebKitWebContext* create_persistent_web_context(const std::string& app_id) {
   const std::string cache = private_dir(g_get_user_cache_dir(), app_id);
   const GObjectPtr<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new(
       "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
-  return webkit_web_context_new_with_website_data_manager(manager.get());
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager.get());
+  // One page that never navigates: no back-forward pages, and a memory cache
+  // so small that a replaced model's decoded textures leave with it.
+  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  return context;
 }
 
 }  // namespace velka

@@ -9,15 +9,15 @@ afterEach(() => {
 
 // A model that answers only when the test lets it; the frames it saw are counted.
 function heldModel() {
-  let answer: () => void = () => {};
+  const answers: (() => void)[] = [];
   let held = true;
-  const probability = vi.fn(() => (held ? new Promise<number>((resolve) => (answer = () => resolve(0.1))) : Promise.resolve(0.1)));
+  const probability = vi.fn(() => (held ? new Promise<number>((resolve) => answers.push(() => resolve(0.1))) : Promise.resolve(0.1)));
   return {
     model: { probability, resetState: () => {}, release: async () => {} },
     probability,
     catchUp() {
       held = false;
-      answer();
+      for (const answer of answers.splice(0)) answer();
     },
   };
 }
@@ -51,6 +51,23 @@ describe("speech detector behind a slow model", () => {
     await flush();
     expect(processed).toEqual(sent.slice(0, MAX_WAITING_FRAMES));
     expect(detector.busy).toBe(false);
+  });
+
+  it("hands every waiting frame to the model before the first answer, and processes none that was in flight at a pause", async () => {
+    const held = heldModel();
+    const { detector, processed } = detectorWith(held.model);
+    for (const frame of frames(3)) detector.push(frame);
+    expect(held.probability).toHaveBeenCalledTimes(3);
+
+    detector.pause();
+    detector.resume();
+    held.catchUp();
+    await flush();
+    expect(processed).toEqual([]);
+    const after = frames(2);
+    for (const frame of after) detector.push(frame);
+    await flush();
+    expect(processed).toEqual(after);
   });
 
   it("counts the dropped frames, and those the microphone path skipped, in the timing line", async () => {

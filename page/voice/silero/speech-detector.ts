@@ -8,9 +8,12 @@ const TIMING_EVERY_FRAMES = 500;
 export const MAX_WAITING_FRAMES = 8;
 
 /**
- * The model and the frame processor together: frames are evaluated one after
- * another in arrival order, because each frame's model state feeds the next.
- * A model that falls behind loses frames instead of piling them up.
+ * The model and the frame processor together. Each frame goes to the model as
+ * it arrives, without waiting for the answer to the one before (a model on
+ * another thread would otherwise idle for two thread switches per frame);
+ * the model evaluates in that order, as each frame's state feeds the next, and
+ * the answers are processed in that order. A model that falls behind loses
+ * frames instead of piling them up.
  */
 export class SpeechDetector implements FrameSink {
   private queue: Promise<void> = Promise.resolve();
@@ -37,7 +40,11 @@ export class SpeechDetector implements FrameSink {
     }
     this.waiting += 1;
     const generation = this.generation;
-    this.queue = this.queue.then(() => this.evaluate(frame, generation)).finally(() => (this.waiting -= 1));
+    const startedAt = performance.now();
+    const run = this.model.probability(frame);
+    // Awaited in its turn; this keeps a failure before then from counting as unhandled.
+    run.catch(() => undefined);
+    this.queue = this.queue.then(() => this.take(run, frame, generation, startedAt)).finally(() => (this.waiting -= 1));
   }
 
   skipped(frames: number): void {
@@ -57,18 +64,17 @@ export class SpeechDetector implements FrameSink {
     this.processor.active = true;
   }
 
-  private async evaluate(frame: Float32Array, generation: number): Promise<void> {
-    if (generation !== this.generation || !this.processor.active) return;
+  private async take(run: Promise<number>, frame: Float32Array, generation: number, startedAt: number): Promise<void> {
     let probability: number;
-    const startedAt = performance.now();
     try {
-      probability = await this.model.probability(frame);
+      probability = await run;
     } catch (error) {
       console.warn("[voice] speech model failed on a frame", error);
       return;
     }
-    this.noteRunTime(performance.now() - startedAt);
-    if (generation === this.generation) this.processor.process(frame, probability);
+    // A model on another thread times its own run: the wait for this thread is not the model's.
+    this.noteRunTime(this.model.lastRunMs ?? performance.now() - startedAt);
+    if (generation === this.generation && this.processor.active) this.processor.process(frame, probability);
   }
 
   private noteRunTime(ms: number): void {

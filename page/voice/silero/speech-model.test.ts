@@ -73,4 +73,27 @@ describe("the speech model on real speech", () => {
     expect(lastSpeechEnd - speechEnd).toBeLessThanOrEqual(300);
     expect(events[1].frame).toBeLessThanOrEqual(lastSpeechFrame + REDEMPTION_FRAMES + 3);
   });
+
+  it("answers frames handed over all at once, and a reset among them, as it answers them one by one", { timeout: 60000 }, async () => {
+    configureRuntime(ort, runtimeDir, false);
+    const model = await loadSpeechModel(ort, readFileSync(modelPath));
+    const samples = speechWithSilence(0.2, 0.2);
+    const framesOf = (count: number) => Array.from({ length: count }, (_, i) => samples.slice(i * FRAME_SAMPLES, (i + 1) * FRAME_SAMPLES));
+    const frames = framesOf(40);
+
+    const oneByOne: number[] = [];
+    for (const frame of frames) oneByOne.push(await model.probability(frame));
+    model.resetState();
+    for (const frame of frames.slice(0, 20)) oneByOne.push(await model.probability(frame));
+
+    model.resetState();
+    const atOnce = frames.map((frame) => model.probability(frame));
+    model.resetState();
+    atOnce.push(...frames.slice(0, 20).map((frame) => model.probability(frame)));
+    const answers = await Promise.all(atOnce);
+    await model.release();
+
+    expect(answers).toEqual(oneByOne);
+    expect(Math.max(...answers)).toBeGreaterThan(0.5);
+  });
 });

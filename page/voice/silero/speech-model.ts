@@ -5,11 +5,17 @@ type OrtApi = typeof Ort;
 
 /** The neural voice-activity model: one speech probability per 512-sample frame, its state carried over. */
 export interface SpeechModel {
-  /** The speech probability of the frame; the model's state moves on by that frame. */
+  /**
+   * The speech probability of the frame; the model's state moves on by that
+   * frame. It may be called again before the last call settled: frames, and
+   * resets, are evaluated in call order.
+   */
   probability(frame: Float32Array): Promise<number>;
-  /** Back to the all-zero state. */
+  /** Back to the all-zero state, after the frames already handed over. */
   resetState(): void;
   release(): Promise<void>;
+  /** How long the last run took where the model runs, when that is not the caller's thread. */
+  readonly lastRunMs?: number;
 }
 
 const STATE_DIMS = [2, 1, 128];
@@ -21,16 +27,26 @@ export async function loadSpeechModel(ort: OrtApi, modelBytes: ArrayBuffer | Uin
   const sampleRate = new ort.Tensor("int64", BigInt64Array.from([BigInt(TARGET_RATE)]), [1]);
   const zeroState = () => new ort.Tensor("float32", new Float32Array(STATE_SIZE), STATE_DIMS);
   let state: Ort.Tensor = zeroState();
+  // Each run reads the state the one before left.
+  let turn: Promise<unknown> = Promise.resolve();
+  const inTurn = <T>(work: () => Promise<T> | T): Promise<T> => {
+    const done = turn.then(work);
+    turn = done.catch(() => undefined);
+    return done;
+  };
 
   const model: SpeechModel = {
-    async probability(frame) {
-      const input = new ort.Tensor("float32", frame, [1, frame.length]);
-      const result = await session.run({ input, state, sr: sampleRate });
-      state = result.stateN;
-      return (result.output.data as Float32Array)[0];
-    },
+    probability: (frame) =>
+      inTurn(async () => {
+        const input = new ort.Tensor("float32", frame, [1, frame.length]);
+        const result = await session.run({ input, state, sr: sampleRate });
+        state = result.stateN;
+        return (result.output.data as Float32Array)[0];
+      }),
     resetState() {
-      state = zeroState();
+      void inTurn(() => {
+        state = zeroState();
+      });
     },
     release: () => session.release(),
   };
