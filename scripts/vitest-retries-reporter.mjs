@@ -1,6 +1,7 @@
 // A vitest reporter that lists the tests which passed only on a retry, one
-// "file › name (tries)" line each, in the file named by VELKA_RETRIED_TESTS_FILE.
-// The summary shows them, so a test that needed another try stays in sight.
+// "file › name (tries) — first error" line each, in the file named by
+// VELKA_RETRIED_TESTS_FILE. The summary shows them, so a test that needed
+// another try stays in sight, with what went wrong on the try that failed.
 import { appendFileSync } from "node:fs";
 import { relative } from "node:path";
 
@@ -9,6 +10,9 @@ export default class RetriesReporter {
     const file = process.env.VELKA_RETRIED_TESTS_FILE;
     const { flaky, retryCount } = testCase.diagnostic() ?? {};
     if (!file || !flaky) return;
-    appendFileSync(file, `${relative(process.cwd(), testCase.module.moduleId)} › ${testCase.fullName} (passed on try ${retryCount + 1})\n`);
+    // A passed test's errors are those of its failed tries.
+    const [error] = testCase.result().errors ?? [];
+    const firstLine = error ? ` — ${`${error.name ?? "Error"}: ${error.message ?? ""}`.split("\n")[0]}` : "";
+    appendFileSync(file, `${relative(process.cwd(), testCase.module.moduleId)} › ${testCase.fullName} (passed on try ${retryCount + 1})${firstLine}\n`);
   }
 }

@@ -97,17 +97,40 @@ EOF
 [ ${#as_user[@]} -eq 0 ] || chown -R "$user:" "$session_dir"
 
 pids=()
+# Up to 5 s for these processes to end: until then they may still write into the session folder.
+wait_gone() {
+  local pid alive
+  for _ in $(seq 50); do
+    alive=0
+    for pid in "$@"; do kill -0 "$pid" 2>/dev/null && alive=1; done
+    [ "$alive" -eq 1 ] || return 0
+    sleep 0.1
+  done
+}
+# Ends the session and keeps the status of what ran in it: a session folder
+# that cannot be removed at once is retried, and at worst left behind with a
+# warning, but it does not fail the tests.
 cleanup() {
-  local pid child
+  local status=$? pid child ended=("${pids[@]}")
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   # Services the bus started on demand (the permission store and the like).
   if [ -s "$session_dir/dbus.pid" ]; then
     pid=$(cat "$session_dir/dbus.pid")
-    for child in $(pgrep -P "$pid" 2>/dev/null); do kill "$child" 2>/dev/null || true; done
+    for child in $(pgrep -P "$pid" 2>/dev/null); do
+      kill "$child" 2>/dev/null || true
+      ended+=("$child")
+    done
     kill "$pid" 2>/dev/null || true
+    ended+=("$pid")
   fi
   wait 2>/dev/null || true
-  rm -rf "$session_dir"
+  wait_gone "${ended[@]}"
+  for _ in 1 2 3 4 5; do
+    rm -rf "$session_dir" 2>/dev/null && break
+    sleep 0.5
+  done
+  [ ! -e "$session_dir" ] || echo "with-wayland-session: could not remove $session_dir" >&2
+  exit "$status"
 }
 trap cleanup EXIT
 
