@@ -1,3 +1,6 @@
+import { rms } from "../energy-detector";
+import type { OwnVoiceGate } from "./own-voice-gate";
+
 export const POSITIVE_THRESHOLD = 0.5;
 export const NEGATIVE_THRESHOLD = 0.35;
 /** 600 ms of 32 ms frames, taken downwards. */
@@ -37,10 +40,15 @@ export class FrameProcessor {
   private realStartRaised = false;
   private buffer: BufferedFrame[] = [];
 
-  constructor(private readonly events: FrameProcessorEvents) {}
+  constructor(
+    private readonly events: FrameProcessorEvents,
+    /** Keeps the app's own voice, heard on speakers, from counting as speech. */
+    private readonly gate?: OwnVoiceGate,
+  ) {}
 
-  process(frame: Float32Array, probability: number): void {
+  process(frame: Float32Array, modelProbability: number): void {
     if (!this.active) return;
+    const probability = this.gate ? this.gate.admit(rms(frame), modelProbability, this.speaking) : modelProbability;
     const isSpeech = probability >= POSITIVE_THRESHOLD;
     this.events.onFrame(frame, probability);
     this.buffer.push({ frame, isSpeech });
