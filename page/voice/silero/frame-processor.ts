@@ -1,5 +1,4 @@
 import { rms } from "../energy-detector";
-import type { OwnVoiceGate } from "./own-voice-gate";
 
 export const POSITIVE_THRESHOLD = 0.5;
 export const NEGATIVE_THRESHOLD = 0.35;
@@ -20,6 +19,11 @@ export interface FrameProcessorEvents {
   onMisfire(): void;
   /** The utterance ended with enough speech: its frames, the pre-speech pad first. */
   onSpeechEnd(frames: Float32Array[]): void;
+}
+
+/** Decides how much of a frame's speech probability counts (the own-voice gate). */
+export interface ProbabilityGate {
+  admit(frameLevel: number, probability: number, utteranceInProgress: boolean): number;
 }
 
 interface BufferedFrame {
@@ -43,7 +47,7 @@ export class FrameProcessor {
   constructor(
     private readonly events: FrameProcessorEvents,
     /** Keeps the app's own voice, heard on speakers, from counting as speech. */
-    private readonly gate?: OwnVoiceGate,
+    private readonly gate?: ProbabilityGate,
   ) {}
 
   process(frame: Float32Array, modelProbability: number): void {

@@ -41,6 +41,8 @@ const REPLY = 0.1;
 const quiet = (frames: number) => stretch(frames, 0, 0.001, 0.05);
 // The canceller has heard enough of the room to be trusted.
 const learned = stretch(LEARNING_FRAMES, REPLY, REPLY / 30, 0.1);
+// ... and by now expects no more of its echo than its faint rest.
+const settled = [learned, stretch(100, REPLY, REPLY / 30, 0.1)];
 
 describe("own-voice gate", () => {
   it.each([
@@ -60,8 +62,14 @@ describe("own-voice gate", () => {
       events: [],
     },
     {
+      // While both talk the canceller muffles the user, some frames far more than others.
+      name: "once learned, a user muffled unevenly by the canceller does not raise the echo expected",
+      stretches: [...settled, ...[0.06, 0.1, 0.15, 0.2, 0.3, 0.35].map((share) => stretch(2, REPLY, REPLY * share, 0.9)), quiet(40)],
+      events: ["start@166", "real@172", "end@191"],
+    },
+    {
       name: "a burst of echo somewhat above the settled leak (-23 dB) stops nothing",
-      stretches: [learned, stretch(100, REPLY, REPLY / 30, 0.1), stretch(15, REPLY, REPLY / 14, 0.9), quiet(40)],
+      stretches: [...settled, stretch(15, REPLY, REPLY / 14, 0.9), quiet(40)],
       events: [],
     },
     {

@@ -4,6 +4,8 @@
 // only when it stands clearly above the echo expected from what plays. When
 // nothing plays the detector is left as it is.
 
+import { NEGATIVE_THRESHOLD, type ProbabilityGate } from "./frame-processor";
+
 /** Played levels remembered, 32 ms each: the way from the speakers back through the canceller, and the reply's last echo (0.8 s). */
 export const ECHO_WINDOW_FRAMES = 25;
 /** How far above the expected echo a frame must be to count as the user (6 dB). */
@@ -21,7 +23,7 @@ export const SETTLED_SHARE = 0.25;
 /** The expected share never falls under -26 dB: the canceller lets through bursts of echo when the sound changes. */
 export const FLOOR_SHARE = 0.05;
 
-export class OwnVoiceGate {
+export class OwnVoiceGate implements ProbabilityGate {
   /** The expected share of the played level that reaches the detector; a fresh canceller may let all of it through. */
   private share = 1;
   private playedFrames = 0;
@@ -45,10 +47,14 @@ export class OwnVoiceGate {
     if (reference === 0) return probability;
 
     if (played > 0) this.playedFrames += 1;
+    const learned = this.playedFrames >= LEARNING_FRAMES;
     const admitted = frameLevel >= reference * this.share * MARGIN;
-    // What passed for echo shows how much of it the canceller lets through now.
-    if (!admitted) this.share = Math.max(this.share, frameLevel / reference);
-    const ceiling = this.playedFrames >= LEARNING_FRAMES ? SETTLED_SHARE : 1;
+    // What passed for echo shows how much of it the canceller lets through
+    // now. Once it has learned the room, the model tells its faint rest from
+    // speech, and speech held back here is more likely the user, muffled by
+    // the canceller while both talk, than echo.
+    if (!admitted && (!learned || probability < NEGATIVE_THRESHOLD)) this.share = Math.max(this.share, frameLevel / reference);
+    const ceiling = learned ? SETTLED_SHARE : 1;
     this.share = Math.min(ceiling, Math.max(FLOOR_SHARE, this.share * DECAY_PER_FRAME));
     return admitted || (utteranceInProgress && this.utteranceStartedInQuiet) ? probability : 0;
   }
