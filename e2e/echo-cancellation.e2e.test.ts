@@ -2,10 +2,11 @@ import { mkdtempSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
-import { parseWav, synthesize } from "../tools/devstack/src/speech";
+import { parseWav } from "../tools/devstack/src/speech";
 import type { ReplyAudio } from "../page/api/reply";
 import { launchApp, type RunningApp } from "./harness/app";
-import { start as startProcess, waitUntil } from "./harness/processes";
+import { waitUntil } from "./harness/processes";
+import { playReply, replyOf, speech } from "./harness/reply-playback";
 import { control, DEMO, quit, resetDevstack, signInByEmail } from "./harness/signed-in";
 import { startSoundServer, type SoundServer } from "./harness/sound-server";
 
@@ -31,12 +32,6 @@ let userVoice: string;
 
 const sessionDir = () => process.env.VELKA_TEST_SESSION_DIR ?? tmpdir();
 
-async function speech(text: string): Promise<Buffer> {
-  const spoken = await synthesize(text);
-  if ("error" in spoken) throw new Error(spoken.error);
-  return spoken.wav;
-}
-
 beforeAll(async () => {
   const dir = mkdtempSync(join(sessionDir(), "echo-"));
   sound = await startSoundServer(join(dir, "sound"));
@@ -45,7 +40,7 @@ beforeAll(async () => {
   // keeps the user's words under the voice detector's threshold.
   sound.feedSpeakersIntoMicrophone(70);
   const long = await speech("こんにちは、きょうも いい てんき だね。さんぽに いこうか。それとも おうちで ゆっくり ほんを よもうか。");
-  reply = { audioBase64: long.toString("base64"), audioMimeType: "audio/wav", text: "" };
+  reply = replyOf(long);
   replyMs = parseWav(long)!.durationMs;
   replyFile = join(dir, "reply.wav");
   writeFileSync(replyFile, long);
@@ -70,43 +65,12 @@ async function start(): Promise<RunningApp> {
   return app;
 }
 
-interface Playback {
-  /** Milliseconds from the reply's start to its end. */
-  playedMs: number;
-  /** Milliseconds after the reply's start at which an utterance started. */
-  utterancesAtMs: number[];
-}
-
-// Plays the reply through the page's player while watching the voice state.
-async function playReply(running: RunningApp, muted = false): Promise<Playback> {
-  const played = await running.page.evaluate<Playback>(`(async () => {
-    const { playSpeech, settings } = window.velkaSpeech;
-    if (settings.getState().isMuted !== ${muted}) settings.getState().toggleMuted();
-    const utterancesAtMs = [];
-    let startedAt = 0;
-    const unsubscribe = window.velkaVoice.voiceState.subscribe((state, previous) => {
-      if (state.captureState === "speaking" && previous.captureState !== "speaking") utterancesAtMs.push(performance.now() - startedAt);
-    });
-    await new Promise((resolve) => playSpeech(${JSON.stringify(reply)}, {
-      onStart: () => { startedAt = performance.now(); },
-      onEnd: resolve,
-      onMouth: () => undefined,
-    }));
-    const playedMs = performance.now() - startedAt;
-    unsubscribe();
-    return { playedMs, utterancesAtMs };
-  })()`);
-  if (played.error !== undefined) throw new Error(`playback failed in the page: ${JSON.stringify(played.error)}`);
-  return played.value!;
-}
-
 // The canceller learns the room from the first sound played through it; until
 // then (about a second) some echo passes. Let it learn before anyone listens.
 async function warmUpCanceller(): Promise<void> {
   await waitUntil(() => sound.modules(ECHO_CANCEL).length === 1, "the canceller");
   const sink = /sink_name="([^"]+)"/.exec(sound.modules(ECHO_CANCEL)[0])![1];
-  const played = startProcess("paplay", [`--device=${sink}`, replyFile], { ...process.env, ...sound.env });
-  await played.exited;
+  await sound.play(replyFile, sink);
 }
 
 async function listening(): Promise<RunningApp> {
@@ -133,12 +97,12 @@ describe("speaking without headphones", () => {
     expect(sound.modules(ECHO_CANCEL)).toHaveLength(1);
 
     // Muted, the reply plays its full length with nothing in the microphone.
-    const full = await playReply(running, true);
+    const full = await playReply(running, reply, true);
     expect(full.utterancesAtMs).toEqual([]);
     expect(full.playedMs).toBeGreaterThan(replyMs - 200);
 
     const microphone = await sound.recordMicrophone();
-    const alone = await playReply(running);
+    const alone = await playReply(running, reply);
     // The microphone did hear the reply; the app did not take it for the user:
     // no utterance was confirmed, so the reply played to its end. (What the
     // canceller lets through, mostly while it adapts to the room, may start
@@ -147,11 +111,11 @@ describe("speaking without headphones", () => {
     expect(alone.playedMs, `utterances at ${alone.utterancesAtMs.join(", ")} ms`).toBeGreaterThan(replyMs - 200);
 
     // The user speaks over the reply: the confirmed utterance stops it.
-    const overlapping = playReply(running);
+    const overlapping = playReply(running, reply);
     await new Promise((resolve) => setTimeout(resolve, 800));
-    const user = startProcess("paplay", ["--device=microphone_feed", userVoice], { ...process.env, ...sound.env });
+    const user = sound.play(userVoice);
     const interrupted = await overlapping;
-    await user.exited;
+    await user;
     expect(interrupted.utterancesAtMs.length).toBeGreaterThan(0);
     expect(interrupted.playedMs, `utterances at ${interrupted.utterancesAtMs.join(", ")} ms`).toBeLessThan(replyMs - 1000);
     // The user's words are sent: the only transcription and the only message,
