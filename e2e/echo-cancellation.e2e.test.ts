@@ -26,7 +26,6 @@ let sound: SoundServer;
 let app: RunningApp | undefined;
 let home: string;
 let reply: ReplyAudio;
-let replyFile: string;
 let replyMs: number;
 let userVoice: string;
 
@@ -35,15 +34,12 @@ const sessionDir = () => process.env.VELKA_TEST_SESSION_DIR ?? tmpdir();
 beforeAll(async () => {
   const dir = mkdtempSync(join(sessionDir(), "echo-"));
   sound = await startSoundServer(join(dir, "sound"));
-  // The speakers reach the microphone somewhat quieter than the user close to
-  // it: at the same level the canceller's double-talk suppression sometimes
-  // keeps the user's words under the voice detector's threshold.
-  sound.feedSpeakersIntoMicrophone(70);
+  // The speakers reach the microphone as loud as the user: on a laptop they
+  // sit a few centimetres apart.
+  sound.feedSpeakersIntoMicrophone(100);
   const long = await speech("こんにちは、きょうも いい てんき だね。さんぽに いこうか。それとも おうちで ゆっくり ほんを よもうか。");
   reply = replyOf(long);
   replyMs = parseWav(long)!.durationMs;
-  replyFile = join(dir, "reply.wav");
-  writeFileSync(replyFile, long);
   userVoice = join(dir, "user.wav");
   writeFileSync(userVoice, await speech("ねえ、ちょっと まって。ききたい ことが あるんだ。"));
   home = mkdtempSync(join(dir, "home-"));
@@ -65,20 +61,11 @@ async function start(): Promise<RunningApp> {
   return app;
 }
 
-// The canceller learns the room from the first sound played through it; until
-// then (about a second) some echo passes. Let it learn before anyone listens.
-async function warmUpCanceller(): Promise<void> {
-  await waitUntil(() => sound.modules(ECHO_CANCEL).length === 1, "the canceller");
-  const sink = /sink_name="([^"]+)"/.exec(sound.modules(ECHO_CANCEL)[0])![1];
-  await sound.play(replyFile, sink);
-}
-
 async function listening(): Promise<RunningApp> {
   // A fresh start each try: signed out, with a canceller that has not heard the room.
   home = mkdtempSync(join(sessionDir(), "echo-home-"));
   await resetDevstack();
   const running = await start();
-  await warmUpCanceller();
   await signInByEmail(running, DEMO.email, DEMO.password);
   // The canceller reads the microphone on the app's behalf; the app reads the canceller.
   await sound.microphoneOpened();
@@ -87,11 +74,8 @@ async function listening(): Promise<RunningApp> {
 }
 
 describe("speaking without headphones", () => {
-  // The canceller adapts to the room anew at each start and, mostly on a busy
-  // machine, sometimes lets through enough echo for the voice detector to stop
-  // the reply. Until the detector allows for what the app plays, a fresh start
-  // gets two more tries; four replies of 6.5 s and a sign-in each.
-  it("finishes its own reply although the microphone hears it, and still stops for the user", { retry: 2, timeout: 120_000 }, async () => {
+  // The first audible reply meets a canceller that has not heard the room yet.
+  it("finishes its own reply although the microphone hears it, and still stops for the user", { timeout: 120_000 }, async () => {
     await app?.close();
     const running = await listening();
     expect(sound.modules(ECHO_CANCEL)).toHaveLength(1);
