@@ -2,10 +2,11 @@ import { mkdtempSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
-import { parseWav, synthesize } from "../tools/devstack/src/speech";
+import { parseWav } from "../tools/devstack/src/speech";
 import type { ReplyAudio } from "../page/api/reply";
 import { launchApp, type RunningApp } from "./harness/app";
-import { start as startProcess, waitUntil } from "./harness/processes";
+import { waitUntil } from "./harness/processes";
+import { playReply, replyOf, speech } from "./harness/reply-playback";
 import { control, DEMO, quit, resetDevstack, signInByEmail } from "./harness/signed-in";
 import { startSoundServer, type SoundServer } from "./harness/sound-server";
 
@@ -25,30 +26,22 @@ let sound: SoundServer;
 let app: RunningApp | undefined;
 let home: string;
 let reply: ReplyAudio;
-let replyFile: string;
 let replyMs: number;
 let userVoice: string;
 
 const sessionDir = () => process.env.VELKA_TEST_SESSION_DIR ?? tmpdir();
 
-async function speech(text: string): Promise<Buffer> {
-  const spoken = await synthesize(text);
-  if ("error" in spoken) throw new Error(spoken.error);
-  return spoken.wav;
-}
-
 beforeAll(async () => {
   const dir = mkdtempSync(join(sessionDir(), "echo-"));
   sound = await startSoundServer(join(dir, "sound"));
   // The speakers reach the microphone somewhat quieter than the user close to
-  // it: at the same level the canceller's double-talk suppression sometimes
-  // keeps the user's words under the voice detector's threshold.
+  // it (about -9 dB). At the same level the canceller, while both talk, still
+  // sometimes leaves too little of the user's words for the voice detector;
+  // the turn-taking bench measures that case.
   sound.feedSpeakersIntoMicrophone(70);
   const long = await speech("こんにちは、きょうも いい てんき だね。さんぽに いこうか。それとも おうちで ゆっくり ほんを よもうか。");
-  reply = { audioBase64: long.toString("base64"), audioMimeType: "audio/wav", text: "" };
+  reply = replyOf(long);
   replyMs = parseWav(long)!.durationMs;
-  replyFile = join(dir, "reply.wav");
-  writeFileSync(replyFile, long);
   userVoice = join(dir, "user.wav");
   writeFileSync(userVoice, await speech("ねえ、ちょっと まって。ききたい ことが あるんだ。"));
   home = mkdtempSync(join(dir, "home-"));
@@ -70,51 +63,11 @@ async function start(): Promise<RunningApp> {
   return app;
 }
 
-interface Playback {
-  /** Milliseconds from the reply's start to its end. */
-  playedMs: number;
-  /** Milliseconds after the reply's start at which an utterance started. */
-  utterancesAtMs: number[];
-}
-
-// Plays the reply through the page's player while watching the voice state.
-async function playReply(running: RunningApp, muted = false): Promise<Playback> {
-  const played = await running.page.evaluate<Playback>(`(async () => {
-    const { playSpeech, settings } = window.velkaSpeech;
-    if (settings.getState().isMuted !== ${muted}) settings.getState().toggleMuted();
-    const utterancesAtMs = [];
-    let startedAt = 0;
-    const unsubscribe = window.velkaVoice.voiceState.subscribe((state, previous) => {
-      if (state.captureState === "speaking" && previous.captureState !== "speaking") utterancesAtMs.push(performance.now() - startedAt);
-    });
-    await new Promise((resolve) => playSpeech(${JSON.stringify(reply)}, {
-      onStart: () => { startedAt = performance.now(); },
-      onEnd: resolve,
-      onMouth: () => undefined,
-    }));
-    const playedMs = performance.now() - startedAt;
-    unsubscribe();
-    return { playedMs, utterancesAtMs };
-  })()`);
-  if (played.error !== undefined) throw new Error(`playback failed in the page: ${JSON.stringify(played.error)}`);
-  return played.value!;
-}
-
-// The canceller learns the room from the first sound played through it; until
-// then (about a second) some echo passes. Let it learn before anyone listens.
-async function warmUpCanceller(): Promise<void> {
-  await waitUntil(() => sound.modules(ECHO_CANCEL).length === 1, "the canceller");
-  const sink = /sink_name="([^"]+)"/.exec(sound.modules(ECHO_CANCEL)[0])![1];
-  const played = startProcess("paplay", [`--device=${sink}`, replyFile], { ...process.env, ...sound.env });
-  await played.exited;
-}
-
 async function listening(): Promise<RunningApp> {
   // A fresh start each try: signed out, with a canceller that has not heard the room.
   home = mkdtempSync(join(sessionDir(), "echo-home-"));
   await resetDevstack();
   const running = await start();
-  await warmUpCanceller();
   await signInByEmail(running, DEMO.email, DEMO.password);
   // The canceller reads the microphone on the app's behalf; the app reads the canceller.
   await sound.microphoneOpened();
@@ -123,22 +76,19 @@ async function listening(): Promise<RunningApp> {
 }
 
 describe("speaking without headphones", () => {
-  // The canceller adapts to the room anew at each start and, mostly on a busy
-  // machine, sometimes lets through enough echo for the voice detector to stop
-  // the reply. Until the detector allows for what the app plays, a fresh start
-  // gets two more tries; four replies of 6.5 s and a sign-in each.
-  it("finishes its own reply although the microphone hears it, and still stops for the user", { retry: 2, timeout: 120_000 }, async () => {
+  // The first audible reply meets a canceller that has not heard the room yet.
+  it("finishes its own reply although the microphone hears it, and still stops for the user", { timeout: 120_000 }, async () => {
     await app?.close();
     const running = await listening();
     expect(sound.modules(ECHO_CANCEL)).toHaveLength(1);
 
     // Muted, the reply plays its full length with nothing in the microphone.
-    const full = await playReply(running, true);
+    const full = await playReply(running, reply, true);
     expect(full.utterancesAtMs).toEqual([]);
     expect(full.playedMs).toBeGreaterThan(replyMs - 200);
 
     const microphone = await sound.recordMicrophone();
-    const alone = await playReply(running);
+    const alone = await playReply(running, reply);
     // The microphone did hear the reply; the app did not take it for the user:
     // no utterance was confirmed, so the reply played to its end. (What the
     // canceller lets through, mostly while it adapts to the room, may start
@@ -147,11 +97,11 @@ describe("speaking without headphones", () => {
     expect(alone.playedMs, `utterances at ${alone.utterancesAtMs.join(", ")} ms`).toBeGreaterThan(replyMs - 200);
 
     // The user speaks over the reply: the confirmed utterance stops it.
-    const overlapping = playReply(running);
+    const overlapping = playReply(running, reply);
     await new Promise((resolve) => setTimeout(resolve, 800));
-    const user = startProcess("paplay", ["--device=microphone_feed", userVoice], { ...process.env, ...sound.env });
+    const user = sound.play(userVoice);
     const interrupted = await overlapping;
-    await user.exited;
+    await user;
     expect(interrupted.utterancesAtMs.length).toBeGreaterThan(0);
     expect(interrupted.playedMs, `utterances at ${interrupted.utterancesAtMs.join(", ")} ms`).toBeLessThan(replyMs - 1000);
     // The user's words are sent: the only transcription and the only message,

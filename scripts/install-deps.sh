@@ -11,7 +11,7 @@ packages=(
   gnome-keyring libsecret-tools dbus dbus-x11
   espeak-ng sox chromium fonts-noto-cjk nodejs npm
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-pulseaudio pulseaudio pulseaudio-utils
-  sway xwayland xdg-desktop-portal xdg-desktop-portal-wlr pipewire wireplumber libpipewire-0.3-dev foot
+  sway xwayland xdg-desktop-portal xdg-desktop-portal-wlr pipewire wireplumber pipewire-pulse libpipewire-0.3-dev foot
 )
 missing=()
 for p in "${packages[@]}"; do

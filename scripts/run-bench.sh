@@ -70,6 +70,21 @@ vad_bench() {
   scripts/with-test-session.sh scripts/with-devstack.sh npx tsx bench/voice-capture.bench.ts "$build_dir"
 }
 
+# The echo turns on one sound server; PipeWire's is skipped, with the reason,
+# where its programs are missing.
+echo_turns() {
+  local server=$1 program
+  if [ "$server" = pipewire ]; then
+    for program in pipewire wireplumber pipewire-pulse; do
+      if ! command -v "$program" >/dev/null; then
+        echo "echo turns: pipewire: skipped, no $program (scripts/install-deps.sh installs it)"
+        return
+      fi
+    done
+  fi
+  VELKA_SOUND_SERVER=$server scripts/with-test-session.sh scripts/with-devstack.sh npx tsx bench/echo-turns.bench.ts "$build_dir"
+}
+
 in_session() { scripts/with-test-session.sh "$@"; }
 with_devstack() { scripts/with-test-session.sh scripts/with-devstack.sh "$@"; }
 
@@ -80,6 +95,8 @@ step "Wayland capture through the desktop portal against a plain JPEG encode" wa
 step "voice activity detection; memory with voice capture" vad_bench
 step "lip-sync analysis" npx tsx bench/lip-sync.bench.ts
 step "echo cancellation: echo level and capture latency" in_session npx tsx bench/echo-cancel.bench.ts "$build_dir"
+step "echo turns: self-interrupts, barge-ins and false barge-ins, PulseAudio" echo_turns pulseaudio
+step "echo turns: self-interrupts, barge-ins and false barge-ins, PipeWire" echo_turns pipewire
 step "memory by stage and avatar frames, compositing forced off" with_devstack npx tsx bench/resident-memory.bench.ts off
 step "memory by stage and avatar frames, compositing forced on" with_devstack npx tsx bench/resident-memory.bench.ts on
 step "auth store get and set" native_bench auth_storage_bench

@@ -1,7 +1,7 @@
 import { execFileSync, spawn } from "node:child_process";
-import { mkdirSync, writeFileSync } from "node:fs";
-import { join } from "node:path";
-import { start, waitUntil, type Running } from "./processes";
+import { mkdirSync } from "node:fs";
+import { start, waitUntil } from "./processes";
+import { soundServerKind, startPipeWire, startPulseAudio, type SoundServerKind } from "./sound-daemons";
 
 export interface Recording {
   /** Stops listening; the loudest sample heard, 0 to 1. */
@@ -14,6 +14,7 @@ export interface MicrophoneOpening {
 }
 
 export interface SoundServer {
+  kind: SoundServerKind;
   /** For the app: where its sound goes and where its microphone comes from. */
   env: { PULSE_SERVER: string };
   /** The app's recording streams on the microphone, directly or through an echo canceller, one line each. */
@@ -41,47 +42,39 @@ export interface SoundServer {
    * about -9 dB).
    */
   feedSpeakersIntoMicrophone(volumePercent?: number): void;
+  /** Plays a sound file into a sink, the microphone's by default, as the user speaking; resolves when it has played. */
+  play(file: string, sink?: string): Promise<void>;
   /** The arguments of each loaded module of that name. */
   modules(name: string): string[];
   stop(): Promise<void>;
 }
 
-// A private PulseAudio with two null sinks: the default sink takes the app's
-// playback; the second sink's monitor, remapped into a real source (WebKit
-// lists no monitor sources), is the default source, so that a test plays into
-// the app's microphone with `paplay --device=microphone_feed`.
-export async function startSoundServer(dir: string): Promise<SoundServer> {
+// A private sound server with two null sinks: the default sink takes the
+// app's playback; the second sink's monitor, remapped into a real source
+// (WebKit lists no monitor sources), is the default source, so that a test
+// plays into the app's microphone with `paplay --device=microphone_feed`.
+// PulseAudio, or PipeWire through its PulseAudio interface: the app sees no difference.
+export async function startSoundServer(dir: string, kind: SoundServerKind = soundServerKind()): Promise<SoundServer> {
   mkdirSync(dir, { recursive: true });
-  const socket = join(dir, "native");
-  const config = join(dir, "server.pa");
-  writeFileSync(
-    config,
-    [
-      `load-module module-native-protocol-unix socket=${socket} auth-anonymous=1`,
-      "load-module module-null-sink sink_name=speakers",
-      "load-module module-null-sink sink_name=microphone_feed",
-      "load-module module-remap-source source_name=microphone master=microphone_feed.monitor",
-      "set-default-sink speakers",
-      "set-default-source microphone",
-      "",
-    ].join("\n"),
-  );
-  const env = { PULSE_SERVER: `unix:${socket}` };
-  const server: Running = start("pulseaudio", ["-n", "--daemonize=no", "--exit-idle-time=-1", "--disable-shm=true", "-F", config, "--log-target=stderr"], {
-    ...process.env,
-    PULSE_RUNTIME_PATH: join(dir, "runtime"),
-    PULSE_STATE_PATH: join(dir, "state"),
-  });
-  const pactl = (...args: string[]) => execFileSync("pactl", args, { env: { ...process.env, ...env } }).toString();
+  const server = kind === "pipewire" ? await startPipeWire(dir) : startPulseAudio(dir);
+  const env = server.env;
+  const pactl = (...args: string[]) => execFileSync("pactl", args, { env: { ...process.env, ...env }, stdio: ["ignore", "pipe", "pipe"] }).toString();
   try {
     await waitUntil(() => {
-      if (server.child.exitCode !== null) throw new Error(`pulseaudio exited:\n${server.output()}`);
+      server.checkRunning();
       try {
-        return pactl("get-default-source").trim() === "microphone";
+        pactl("info");
+        return true;
       } catch {
         return false;
       }
-    }, "the sound server");
+    }, `the sound server (${kind})`);
+    pactl("load-module", "module-null-sink", "sink_name=speakers");
+    pactl("load-module", "module-null-sink", "sink_name=microphone_feed");
+    pactl("load-module", "module-remap-source", "source_name=microphone", "master=microphone_feed.monitor");
+    pactl("set-default-sink", "speakers");
+    pactl("set-default-source", "microphone");
+    await waitUntil(() => pactl("get-default-source").trim() === "microphone" && pactl("get-default-sink").trim() === "speakers", "the default devices");
   } catch (error) {
     await server.stop();
     throw error;
@@ -96,14 +89,22 @@ export async function startSoundServer(dir: string): Promise<SoundServer> {
   const cancellerSources = () => sourcesNamed(isCanceller);
   // The microphone and any echo canceller's source over it.
   const microphoneSources = () => sourcesNamed((name) => name === "microphone" || isCanceller(name));
+  // The echo cancellers' own streams: PulseAudio names the module as their
+  // driver, PipeWire's PulseAudio interface only the node.
+  const cancellerStreams = () =>
+    pactl("list", "source-outputs")
+      .split(/\n(?=Source Output #)/)
+      .filter((block) => block.includes("Driver: module-echo-cancel.c") || block.includes('node.name = "echo-cancel-capture"'))
+      .map((block) => /^Source Output #(\d+)/.exec(block)?.[1]);
   // The streams reading the microphone, its echo canceller's own left out.
   const microphoneReaders = () => {
     const sources = microphoneSources();
+    const cancellers = cancellerStreams();
     return pactl("list", "short", "source-outputs")
       .split("\n")
       .filter((line) => {
-        const [, source, , driver] = line.split("\t");
-        return sources.includes(source) && driver !== "module-echo-cancel.c";
+        const [index, source] = line.split("\t");
+        return sources.includes(source) && !cancellers.includes(index);
       });
   };
   // Each new recording stream is looked up as its event comes; one gone by
@@ -120,6 +121,7 @@ export async function startSoundServer(dir: string): Promise<SoundServer> {
     }
   });
   return {
+    kind,
     env,
     microphoneReaders,
     microphoneOpened: async () => {
@@ -148,6 +150,10 @@ export async function startSoundServer(dir: string): Promise<SoundServer> {
       const index = input && /^Sink Input #(\d+)/.exec(input)?.[1];
       if (!index) throw new Error(`no stream of loopback module ${module}`);
       pactl("set-sink-input-volume", index, `${volumePercent}%`);
+    },
+    play: async (file, sink = "microphone_feed") => {
+      const player = start("paplay", [`--device=${sink}`, file], { ...process.env, ...env });
+      if ((await player.exited) !== 0) throw new Error(`paplay ${file} into ${sink} failed: ${player.output()}`);
     },
     modules: (name) =>
       pactl("list", "short", "modules")

@@ -28,7 +28,12 @@ function fakeOutput() {
     resume: vi.fn(async () => undefined),
     suspend: vi.fn(async () => undefined),
   };
-  const analyser = { frequencyBinCount: 1024, getByteFrequencyData: (into: Uint8Array) => into.set(shown) };
+  const analyser = {
+    frequencyBinCount: 1024,
+    fftSize: 4,
+    getByteFrequencyData: (into: Uint8Array) => into.set(shown),
+    getFloatTimeDomainData: (into: Float32Array) => into.set([0.5, -0.5, 0.5, -0.5]),
+  };
   const output = { player: document.createElement("audio"), context, analyser, gain: { gain: { value: 1 } } };
   return output as typeof output & ReplyOutput;
 }
@@ -80,6 +85,14 @@ describe("lip sync on the shared output", () => {
     lipSync.stop();
     expect(output.context.suspend).toHaveBeenCalledOnce();
     expect(lipSync.processFrame()).toBe("closed");
+  });
+
+  it("reads the level heard, volume applied, and silence once stopped", () => {
+    const { lipSync } = speaking();
+    lipSync.setGain(0.4);
+    expect(lipSync.playedLevel()).toBeCloseTo(0.2);
+    lipSync.stop();
+    expect(lipSync.playedLevel()).toBe(0);
   });
 
   it("times what is still to be heard from this reply's own start on the output", () => {

@@ -10,6 +10,8 @@ export interface LipSync {
   /** The mouth shape for the sound playing now; closed once stopped. */
   processFrame(): MouthShape;
   setGain(value: number): void;
+  /** The level (RMS) of the sound leaving the output now, volume applied. */
+  playedLevel(): number;
   /**
    * Milliseconds until the player's sound has left the audio graph. The
    * player may end while the rest of its sound still waits in the graph
@@ -29,6 +31,7 @@ export interface LipSync {
 
 export function createLipSync({ player, context: audioContext, analyser, gain }: ReplyOutput, initialVolume: number): LipSync {
   const dataArray = new Uint8Array(analyser.frequencyBinCount);
+  const samples = new Float32Array(analyser.fftSize);
   const analyzer = new VisemeAnalyzer(audioContext.sampleRate);
 
   audioContext.resume().catch(() => undefined);
@@ -61,6 +64,13 @@ export function createLipSync({ player, context: audioContext, analyser, gain }:
     },
     setGain(value) {
       gain.gain.value = clampVolume(value);
+    },
+    playedLevel() {
+      if (stopped) return 0;
+      analyser.getFloatTimeDomainData(samples);
+      let sum = 0;
+      for (const sample of samples) sum += sample * sample;
+      return Math.sqrt(sum / samples.length) * gain.gain.value;
     },
     pendingMs() {
       const duration = player.duration;

@@ -16,7 +16,14 @@ const AUDIO = { audioBase64: btoa("RIFF....WAVE"), audioMimeType: "" };
 
 let players: HTMLAudioElement[];
 let playResult: Promise<void>;
-const idleLipSync = (): LipSync => ({ processFrame: () => "closed", setGain: vi.fn(), pendingMs: () => 0, inputEnded: vi.fn(), stop: vi.fn() });
+const idleLipSync = (): LipSync => ({
+  processFrame: () => "closed",
+  setGain: vi.fn(),
+  playedLevel: () => 0,
+  pendingMs: () => 0,
+  inputEnded: vi.fn(),
+  stop: vi.fn(),
+});
 
 beforeEach(() => {
   vi.clearAllMocks();
@@ -139,7 +146,7 @@ describe("playReplyAudio", () => {
 
     beforeEach(() => {
       vi.useFakeTimers();
-      lipSync = { processFrame: () => "a", setGain: vi.fn(), pendingMs: () => 1100, inputEnded: vi.fn(), stop: vi.fn() };
+      lipSync = { processFrame: () => "a", setGain: vi.fn(), playedLevel: () => 0, pendingMs: () => 1100, inputEnded: vi.fn(), stop: vi.fn() };
       vi.mocked(createLipSync).mockReturnValue(lipSync);
     });
 

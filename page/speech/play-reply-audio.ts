@@ -11,7 +11,8 @@ export interface PlayReplyAudioOptions {
   volume?: number;
   /** Read on every display frame while the reply plays. */
   getVolume?: () => number;
-  onStart?: () => void;
+  /** With a reader of the level the reply is heard at, for as long as it plays. */
+  onStart?: (playedLevel: () => number) => void;
   onEnd?: () => void;
   /** Without it the mouth is not analysed. */
   onMouth?: (mouth: MouthShape) => void;
@@ -89,7 +90,7 @@ export async function playReplyAudio(audio: ReplyAudio, options: PlayReplyAudioO
     "play",
     () => {
       if (cleanedUp) return;
-      onStart?.();
+      onStart?.(() => lipSync.playedLevel());
       if (onMouth) nextFrame(lipSync, onMouth);
     },
     { once: true, signal: listening.signal },

@@ -2,6 +2,7 @@
 // whoever stops a reply does so through the playback slot.
 import type { ReplyAudio } from "../api/reply";
 import { useSettingsStore } from "../settings/settings-store";
+import { ownVoiceStarts } from "../turn-taking/own-voice";
 import { speechPlaybackSlot } from "../turn-taking/turn-taking";
 import { playReplyAudio } from "./play-reply-audio";
 import type { MouthShape } from "./visemes";
@@ -20,13 +21,19 @@ const currentVolume = () => speechVolume(useSettingsStore.getState());
 export function playSpeech(audio: ReplyAudio, { onStart, onEnd, onMouth }: SpeechCallbacks): Promise<void> {
   // The old reply's clean-up runs inside replace(), so its onEnd precedes anything of this one.
   const playback = speechPlaybackSlot.replace();
+  // The voice detector allows for what is heard from the speakers while the reply plays.
+  let ownVoiceStops = () => {};
   return playReplyAudio(audio, {
     volume: currentVolume(),
     getVolume: currentVolume,
-    onStart,
+    onStart: (playedLevel) => {
+      ownVoiceStops = ownVoiceStarts(playedLevel);
+      onStart?.();
+    },
     onMouth,
     signal: playback.signal,
     onEnd: () => {
+      ownVoiceStops();
       speechPlaybackSlot.release(playback);
       onEnd?.();
     },

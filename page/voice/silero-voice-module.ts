@@ -1,8 +1,10 @@
 import { nothingToStop, type StopCapture, type VoiceCallbacks } from "./engine";
 import { CaptureWiring } from "./silero/capture-wiring";
 import workletUrl from "./silero/downsampler-worklet.ts?worker&url";
+import { ownVoiceLevel } from "../turn-taking/own-voice";
 import { FrameProcessor } from "./silero/frame-processor";
 import { openMicrophonePath } from "./silero/microphone-path";
+import { OwnVoiceGate } from "./silero/own-voice-gate";
 import { SpeechDetector } from "./silero/speech-detector";
 import { loadSpeechModelInWorker } from "./silero/worker-speech-model";
 
@@ -26,7 +28,7 @@ export async function startSileroVoiceCapture(callbacks: VoiceCallbacks, signal?
     pause();
     if (!wiring.stopped) await resume();
   });
-  const processor = new FrameProcessor(wiring.events);
+  const processor = new FrameProcessor(wiring.events, new OwnVoiceGate(ownVoiceLevel));
   const detector = new SpeechDetector(model, processor);
   let microphone;
   try {

@@ -1,3 +1,5 @@
+import { rms } from "../energy-detector";
+
 export const POSITIVE_THRESHOLD = 0.5;
 export const NEGATIVE_THRESHOLD = 0.35;
 /** 600 ms of 32 ms frames, taken downwards. */
@@ -19,6 +21,11 @@ export interface FrameProcessorEvents {
   onSpeechEnd(frames: Float32Array[]): void;
 }
 
+/** Decides how much of a frame's speech probability counts (the own-voice gate). */
+export interface ProbabilityGate {
+  admit(frameLevel: number, probability: number, utteranceInProgress: boolean): number;
+}
+
 interface BufferedFrame {
   frame: Float32Array;
   isSpeech: boolean;
@@ -37,10 +44,15 @@ export class FrameProcessor {
   private realStartRaised = false;
   private buffer: BufferedFrame[] = [];
 
-  constructor(private readonly events: FrameProcessorEvents) {}
+  constructor(
+    private readonly events: FrameProcessorEvents,
+    /** Keeps the app's own voice, heard on speakers, from counting as speech. */
+    private readonly gate?: ProbabilityGate,
+  ) {}
 
-  process(frame: Float32Array, probability: number): void {
+  process(frame: Float32Array, modelProbability: number): void {
     if (!this.active) return;
+    const probability = this.gate ? this.gate.admit(rms(frame), modelProbability, this.speaking) : modelProbability;
     const isSpeech = probability >= POSITIVE_THRESHOLD;
     this.events.onFrame(frame, probability);
     this.buffer.push({ frame, isSpeech });
