@@ -1,7 +1,7 @@
+import { ownVoiceLevel } from "../turn-taking/own-voice";
 import { nothingToStop, type StopCapture, type VoiceCallbacks } from "./engine";
 import { CaptureWiring } from "./silero/capture-wiring";
 import workletUrl from "./silero/downsampler-worklet.ts?worker&url";
-import { ownVoiceLevel } from "../turn-taking/own-voice";
 import { FrameProcessor } from "./silero/frame-processor";
 import { openMicrophonePath } from "./silero/microphone-path";
 import { OwnVoiceGate } from "./silero/own-voice-gate";
