@@ -13,22 +13,18 @@ export interface FrameProcessorEvents {
   /** Every processed frame with its speech probability, before any event that frame causes. */
   onFrame(frame: Float32Array, probability: number): void;
   onSpeechStart(): void;
-  /** Once per utterance, on its 7th speech frame. */
+  /** Once per utterance, on its 7th speech frame or, while the gate holds it back, on the first speech frame after. */
   onSpeechRealStart(): void;
-  /** The utterance ended with fewer than 7 speech frames. */
+  /** The utterance ended unconfirmed: fewer than 7 speech frames, or held back by the gate to the end. */
   onMisfire(): void;
-  /** The utterance ended with enough speech: its frames, the pre-speech pad first. */
+  /** The confirmed utterance ended: its frames, the pre-speech pad first. */
   onSpeechEnd(frames: Float32Array[]): void;
 }
 
-/** Decides how much of a frame's speech probability counts (the own-voice gate). */
+/** Decides how much of a frame's speech probability counts, and when an utterance may be confirmed (the own-voice gate). */
 export interface ProbabilityGate {
   admit(frameLevel: number, probability: number, utteranceInProgress: boolean): number;
-}
-
-interface BufferedFrame {
-  frame: Float32Array;
-  isSpeech: boolean;
+  confirms(): boolean;
 }
 
 /**
@@ -42,7 +38,7 @@ export class FrameProcessor {
   private speechCount = 0;
   private redemptionCount = 0;
   private realStartRaised = false;
-  private buffer: BufferedFrame[] = [];
+  private buffer: Float32Array[] = [];
 
   constructor(
     private readonly events: FrameProcessorEvents,
@@ -55,7 +51,7 @@ export class FrameProcessor {
     const probability = this.gate ? this.gate.admit(rms(frame), modelProbability, this.speaking) : modelProbability;
     const isSpeech = probability >= POSITIVE_THRESHOLD;
     this.events.onFrame(frame, probability);
-    this.buffer.push({ frame, isSpeech });
+    this.buffer.push(frame);
     if (isSpeech) {
       this.speechCount += 1;
       this.redemptionCount = 0;
@@ -64,7 +60,8 @@ export class FrameProcessor {
         this.events.onSpeechStart();
       }
     }
-    if (this.speaking && this.speechCount === MIN_SPEECH_FRAMES && !this.realStartRaised) {
+    const gateConfirms = this.gate?.confirms() ?? true;
+    if (this.speaking && isSpeech && this.speechCount >= MIN_SPEECH_FRAMES && !this.realStartRaised && gateConfirms) {
       this.realStartRaised = true;
       this.events.onSpeechRealStart();
     }
@@ -81,14 +78,14 @@ export class FrameProcessor {
   /** Ends an utterance in progress at once (speech end or misfire); nothing when not speaking. */
   endUtterance(): void {
     if (!this.speaking) return;
+    const confirmed = this.realStartRaised;
     this.speaking = false;
     this.speechCount = 0;
     this.redemptionCount = 0;
     this.realStartRaised = false;
     const frames = this.buffer;
     this.buffer = [];
-    const speechFrames = frames.filter((buffered) => buffered.isSpeech).length;
-    if (speechFrames >= MIN_SPEECH_FRAMES) this.events.onSpeechEnd(frames.map((buffered) => buffered.frame));
+    if (confirmed) this.events.onSpeechEnd(frames);
     else this.events.onMisfire();
   }
 

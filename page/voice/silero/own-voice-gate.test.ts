@@ -64,13 +64,30 @@ describe("own-voice gate", () => {
     {
       // While both talk the canceller muffles the user, some frames far more than others.
       name: "once learned, a user muffled unevenly by the canceller does not raise the echo expected",
-      stretches: [...settled, ...[0.06, 0.1, 0.15, 0.2, 0.3, 0.35].map((share) => stretch(2, REPLY, REPLY * share, 0.9)), quiet(40)],
+      stretches: [...settled, ...[0.06, 0.1, 0.15, 0.2, 0.35, 0.4].map((share) => stretch(2, REPLY, REPLY * share, 0.9)), quiet(40)],
       events: ["start@166", "real@172", "end@191"],
     },
     {
       name: "a burst of echo somewhat above the settled leak (-23 dB) stops nothing",
       stretches: [...settled, stretch(15, REPLY, REPLY / 14, 0.9), quiet(40)],
       events: [],
+    },
+    {
+      // Loud enough to pass for speech over the faint rest, not enough to be the user.
+      name: "a burst of echo far above the settled leak (-12 dB) is dropped unconfirmed",
+      stretches: [...settled, stretch(15, REPLY, REPLY / 4, 0.9), quiet(40)],
+      events: ["start@162", "misfire@194"],
+    },
+    {
+      // Unsure frames neither end an utterance nor count as its speech.
+      name: "such a burst is not confirmed either by unsure frames heard after the echo has passed",
+      stretches: [...settled, stretch(15, REPLY, REPLY / 4, 0.9), stretch(30, 0, REPLY / 4, 0.4), quiet(30)],
+      events: ["start@162", "misfire@224"],
+    },
+    {
+      name: "the user, clear at first and then muffled by the canceller, is confirmed on the muffled words",
+      stretches: [...settled, stretch(3, REPLY, REPLY * 0.5, 0.9), stretch(15, REPLY, REPLY / 50, 0.9), quiet(40)],
+      events: ["start@162", "real@168", "end@197"],
     },
     {
       name: "a muted reply reaches no one, so the user is heard as before",
