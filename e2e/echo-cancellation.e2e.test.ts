@@ -34,11 +34,8 @@ const sessionDir = () => process.env.VELKA_TEST_SESSION_DIR ?? tmpdir();
 beforeAll(async () => {
   const dir = mkdtempSync(join(sessionDir(), "echo-"));
   sound = await startSoundServer(join(dir, "sound"));
-  // The speakers reach the microphone somewhat quieter than the user close to
-  // it (about -9 dB). At the same level the canceller, while both talk, still
-  // sometimes leaves too little of the user's words for the voice detector;
-  // the turn-taking bench measures that case.
-  sound.feedSpeakersIntoMicrophone(70);
+  // The speakers reach the microphone unchanged: the echo is as loud as the user.
+  sound.feedSpeakersIntoMicrophone(100);
   const long = await speech("こんにちは、きょうも いい てんき だね。さんぽに いこうか。それとも おうちで ゆっくり ほんを よもうか。");
   reply = replyOf(long);
   replyMs = parseWav(long)!.durationMs;
