@@ -1,5 +1,4 @@
 import type { VoiceCallbacks } from "../engine";
-import { rms } from "../energy-detector";
 import { encodeWav } from "../wav";
 import { TARGET_RATE } from "./downsampler";
 import type { FrameProcessorEvents } from "./frame-processor";
@@ -31,14 +30,14 @@ export class CaptureWiring {
   ) {}
 
   readonly events: FrameProcessorEvents = {
-    onFrame: (frame, probability) => {
+    onFrame: (frame, probability, level) => {
       if (this.streaming) {
         this.callbacks.onSpeechAudio(frame);
       } else {
         this.ring.push(frame);
         if (this.ring.length > PRE_ROLL_FRAMES) this.ring.shift();
       }
-      this.callbacks.onLevel(rms(frame), probability);
+      this.callbacks.onLevel(level, probability);
     },
     onSpeechStart: () => {
       this.callbacks.onStateChange("speaking");

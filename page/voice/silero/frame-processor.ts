@@ -10,8 +10,8 @@ export const PRE_SPEECH_PAD_FRAMES = 25;
 export const MIN_SPEECH_FRAMES = 7;
 
 export interface FrameProcessorEvents {
-  /** Every processed frame with its speech probability, before any event that frame causes. */
-  onFrame(frame: Float32Array, probability: number): void;
+  /** Every processed frame with its speech probability and level (RMS), before any event that frame causes. */
+  onFrame(frame: Float32Array, probability: number, level: number): void;
   onSpeechStart(): void;
   /** Once per utterance, on its 7th speech frame or, while the gate holds it back, on the first speech frame after. */
   onSpeechRealStart(): void;
@@ -48,9 +48,10 @@ export class FrameProcessor {
 
   process(frame: Float32Array, modelProbability: number): void {
     if (!this.active) return;
-    const probability = this.gate ? this.gate.admit(rms(frame), modelProbability, this.speaking) : modelProbability;
+    const level = rms(frame);
+    const probability = this.gate ? this.gate.admit(level, modelProbability, this.speaking) : modelProbability;
     const isSpeech = probability >= POSITIVE_THRESHOLD;
-    this.events.onFrame(frame, probability);
+    this.events.onFrame(frame, probability, level);
     this.buffer.push(frame);
     if (isSpeech) {
       this.speechCount += 1;
