@@ -5,6 +5,7 @@ export default defineConfig({
   test: {
     include: ["e2e/**/*.e2e.test.ts"],
     environment: "node",
+    setupFiles: ["e2e/harness/show-app-output.ts"],
     fileParallelism: false,
     // The real desktop, sound server and web view on a busy two-core machine
     // sometimes miss a deadline; one more try keeps that from failing the run,

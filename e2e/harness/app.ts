@@ -4,6 +4,9 @@ import { WebDriverSession } from "./webdriver";
 
 export const APP_BINARY = resolve(process.env.VELKA_APP_BINARY ?? "build/velka-chat");
 
+// Every app started in this file, so that a failed test can show what its apps printed.
+export const launchedApps: { app: Running; driver: Running }[] = [];
+
 export interface RunningApp {
   page: WebDriverSession;
   process: Running;
@@ -23,6 +26,7 @@ export async function launchApp(options: { args?: string[]; env?: NodeJS.Process
   const driverPort = await freePort();
   const driver = start("WebKitWebDriver", [`--port=${driverPort}`, `--target=127.0.0.1:${inspectorPort}`]);
   const driverUrl = `http://127.0.0.1:${driverPort}`;
+  launchedApps.push({ app, driver });
   try {
     await waitUntil(
       () =>
