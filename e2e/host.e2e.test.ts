@@ -1,3 +1,5 @@
+import { execFileSync } from "node:child_process";
+import { readFileSync } from "node:fs";
 import { createServer } from "node:http";
 import type { AddressInfo } from "node:net";
 import { afterEach, describe, expect, it } from "vitest";
@@ -40,6 +42,28 @@ describe("native host", () => {
     app = undefined;
     app = await launchApp({ env: { VELKA_COMPOSITING: "on" } });
     expect(compositingLines(app.process.output())).toEqual(["[webview] accelerated compositing on (VELKA_COMPOSITING=on)"]);
+  });
+
+  it("reloads the page once when its web process dies, and leaves it blank when it dies again at once", async () => {
+    app = await launchApp();
+    const pageProcess = () => {
+      const children = execFileSync("pgrep", ["-P", String(app!.process.child.pid)], { encoding: "utf8" })
+        .split("\n")
+        .filter(Boolean);
+      return Number(children.find((pid) => readFileSync(`/proc/${pid}/comm`, "utf8").startsWith("WebKitWebProces")));
+    };
+    const ended = (output: string) => output.split("\n").filter((line) => line.startsWith("[webview] the page's process ended"));
+    const first = pageProcess();
+    process.kill(first, "SIGKILL");
+    await waitUntil(() => ended(app!.process.output()).length === 1, "the crash to be logged");
+    expect(ended(app.process.output())).toEqual(["[webview] the page's process ended (it crashed); reloading the page"]);
+    await app.reattach();
+    expect(pageProcess()).not.toBe(first);
+
+    process.kill(pageProcess(), "SIGKILL");
+    await waitUntil(() => ended(app!.process.output()).length === 2, "the second crash to be logged");
+    expect(ended(app.process.output())[1]).toBe("[webview] the page's process ended again within 30 s (it crashed); not reloading");
+    expect(app.process.child.exitCode).toBeNull();
   });
 
   it("rejects unknown commands, bad arguments and non-https URLs with the shell's text", async () => {

@@ -10,6 +10,9 @@ export const launchedApps: { app: Running; driver: Running }[] = [];
 export interface RunningApp {
   page: WebDriverSession;
   process: Running;
+  // A new WebDriver session, for a page that came back after its web process
+  // died (WebKitWebDriver ends the session it had then).
+  reattach: () => Promise<void>;
   // Ends the WebDriver session and, if still running, the app.
   close: () => Promise<void>;
 }
@@ -36,25 +39,32 @@ export async function launchApp(options: { args?: string[]; env?: NodeJS.Process
         ),
       "WebKitWebDriver",
     );
-    let page: WebDriverSession | undefined;
-    await waitUntil(async () => {
-      if (app.child.exitCode !== null) throw new Error(`app exited early:\n${app.output()}`);
-      page = await WebDriverSession.create(driverUrl, { "webkitgtk:browserOptions": { targetAddress: "127.0.0.1", targetPort: inspectorPort } }).catch(
-        () => undefined,
-      );
-      return page !== undefined;
-    }, "an automation session");
-    const session = page!;
-    await session.waitFor("document.readyState === 'complete' && window.neloChat");
-    return {
-      page: session,
+    const attach = async () => {
+      let page: WebDriverSession | undefined;
+      await waitUntil(async () => {
+        if (app.child.exitCode !== null) throw new Error(`app exited early:\n${app.output()}`);
+        page = await WebDriverSession.create(driverUrl, { "webkitgtk:browserOptions": { targetAddress: "127.0.0.1", targetPort: inspectorPort } }).catch(
+          () => undefined,
+        );
+        return page !== undefined;
+      }, "an automation session");
+      await page!.waitFor("document.readyState === 'complete' && window.neloChat");
+      return page!;
+    };
+    const running: RunningApp = {
+      page: await attach(),
       process: app,
+      reattach: async () => {
+        await running.page.delete();
+        running.page = await attach();
+      },
       close: async () => {
-        await session.delete();
+        await running.page.delete();
         await driver.stop();
         await app.stop();
       },
     };
+    return running;
   } catch (error) {
     await driver.stop();
     await app.stop();

@@ -40,6 +40,11 @@ gboolean run_job_once(gpointer raw) {
 }
 void free_job(gpointer raw) { delete static_cast<std::function<void()>*>(raw); }
 
+// The window is destroyed again after a signal has already ended the loop.
+void quit_main_loop() {
+  if (gtk_main_level() > 0) gtk_main_quit();
+}
+
 }  // namespace
 
 void post_to_main(std::function<void()> fn) {
@@ -100,7 +105,7 @@ int Application::run() {
                                              if (!opened) log_line("[opener] " + opened.error());
                                            });
                                          });
-  g_signal_connect(window_->window(), "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) { gtk_main_quit(); }), nullptr);
+  g_signal_connect(window_->window(), "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) { quit_main_loop(); }), nullptr);
   // A desktop session ends its programs with SIGTERM, a terminal with SIGINT
   // or SIGHUP: leave as a closed window does, so that what the app set up
   // outside itself (the echo canceller in the sound server) goes with it.
@@ -108,7 +113,7 @@ int Application::run() {
     g_unix_signal_add(
         signal,
         [](gpointer) -> gboolean {
-          gtk_main_quit();
+          quit_main_loop();
           return G_SOURCE_CONTINUE;
         },
         nullptr);
@@ -169,7 +174,7 @@ void Application::deliver_to_page(const std::string& event, std::uint64_t id, co
 
 void Application::exit_app(int status) {
   exit_status_ = status;
-  post_to_main([] { gtk_main_quit(); });
+  post_to_main(quit_main_loop);
 }
 
 void Application::restart() {

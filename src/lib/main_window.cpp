@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "velka/log.h"
 #include "velka/url_rules.h"
 
 namespace velka {
@@ -57,6 +58,7 @@ MainWindow::MainWindow(const AppConfig& config, WebKitWebContext* context, WebKi
   g_signal_connect(web_view_, "button-press-event", G_CALLBACK(on_button_press), this);
   g_signal_connect(web_view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(web_view_, "permission-request", G_CALLBACK(on_permission_request), this);
+  g_signal_connect(web_view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(web_view_));
 }
@@ -157,6 +159,24 @@ gboolean MainWindow::on_permission_request(WebKitWebView*, WebKitPermissionReque
     webkit_permission_request_deny(request);
   }
   return TRUE;
+}
+
+void MainWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer raw) {
+  auto* self = static_cast<MainWindow*>(raw);
+  const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED                 ? "it crashed"
+                    : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "it exceeded its memory limit"
+                                                                         : "it was ended";
+  // A page that keeps ending is left blank rather than restarted in a loop.
+  constexpr auto kCalmAfter = std::chrono::seconds(30);
+  const auto now = std::chrono::steady_clock::now();
+  const bool again_soon = self->last_page_crash_ && now - *self->last_page_crash_ < kCalmAfter;
+  self->last_page_crash_ = now;
+  if (again_soon) {
+    log_line(std::string("[webview] the page's process ended again within 30 s (") + why + "); not reloading");
+    return;
+  }
+  log_line(std::string("[webview] the page's process ended (") + why + "); reloading the page");
+  webkit_web_view_load_uri(self->web_view_, (self->config_.page_origin + "/index.html").c_str());
 }
 
 void MainWindow::on_destroy(GtkWidget*, gpointer raw) {

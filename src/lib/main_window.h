@@ -2,8 +2,10 @@
 
 #include <webkit2/webkit2.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app_config.h"
@@ -42,6 +44,7 @@ class MainWindow {
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
   static gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest*, gpointer);
   static void on_destroy(GtkWidget*, gpointer self);
+  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
 
   bool is_packaged_uri(const char* uri) const;
 
@@ -50,6 +53,7 @@ class MainWindow {
   GtkWindow* window_ = nullptr;
   WebKitWebView* web_view_ = nullptr;
   GPtr<GdkEvent, gdk_event_free> last_press_;
+  std::optional<std::chrono::steady_clock::time_point> last_page_crash_;
 };
 
 }  // namespace velka
