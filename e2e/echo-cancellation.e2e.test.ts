@@ -34,11 +34,9 @@ const sessionDir = () => process.env.VELKA_TEST_SESSION_DIR ?? tmpdir();
 beforeAll(async () => {
   const dir = mkdtempSync(join(sessionDir(), "echo-"));
   sound = await startSoundServer(join(dir, "sound"));
-  // The speakers reach the microphone somewhat quieter than the user close to
-  // it (about -9 dB). As loud as the user, the barge-in on this second reply,
-  // while the canceller is still new to the room, is not yet reliable; the
-  // turn-taking bench measures that case on a settled canceller.
-  sound.feedSpeakersIntoMicrophone(70);
+  // The speakers reach the microphone as loud as the user: on a laptop they
+  // sit a few centimetres apart.
+  sound.feedSpeakersIntoMicrophone(100);
   const long = await speech("こんにちは、きょうも いい てんき だね。さんぽに いこうか。それとも おうちで ゆっくり ほんを よもうか。");
   reply = replyOf(long);
   replyMs = parseWav(long)!.durationMs;

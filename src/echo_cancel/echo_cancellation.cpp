@@ -41,8 +41,11 @@ std::string echo_cancel_module_arguments(const EchoCancelDevices& ours, const So
   return "sink_name=" + quoted(ours.sink) + " source_name=" + quoted(ours.source) +
          " sink_master=" + quoted(masters.sink) + " source_master=" + quoted(masters.source) +
          " source_properties='device.description=\"" + protocol::kEchoCancelledMicrophone + "\"'" +
-         // Analog gain control would turn the user's microphone volume.
-         " aec_method=webrtc aec_args=\"analog_gain_control=0\"";
+         // Analog gain control would turn the user's microphone volume. Noise
+         // suppression, while both talk, muffles the user's words past what
+         // the voice detector takes for speech, and the user could not
+         // interrupt a reply as loud as they are.
+         " aec_method=webrtc aec_args=\"analog_gain_control=0 noise_suppression=0\"";
 }
 
 EchoCancellation::EchoCancellation(std::unique_ptr<SoundServer> server, const std::string& app_id)

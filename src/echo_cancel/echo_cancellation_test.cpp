@@ -21,7 +21,7 @@ constexpr const char* kOurs =
     "sink_name=\"app.velka.chat.echo-cancel.sink\" source_name=\"app.velka.chat.echo-cancel.source\" "
     "sink_master=\"speakers\" source_master=\"microphone\" "
     "source_properties='device.description=\"Velka Chat echo-cancelled microphone\"' aec_method=webrtc "
-    "aec_args=\"analog_gain_control=0\"";
+    "aec_args=\"analog_gain_control=0 noise_suppression=0\"";
 
 struct Start {
   std::shared_ptr<FakeSoundServerState> server = std::make_shared<FakeSoundServerState>();
