@@ -57,6 +57,11 @@ const SPEAKING_FRAMES_PER_SECOND = (wavBase64: string) => `(async () => {
 
 const settle = (ms = SETTLE_MS) => new Promise((r) => setTimeout(r, ms));
 
+// What voice leaves behind comes back over tens of seconds, in steps: the
+// collectors free what the page dropped when their timers come round, then the
+// allocator returns the pages. A resident app is judged a minute on.
+const VOICE_OFF_SETTLE_MS = 60_000;
+
 // Picks a character in the settings as a user does and waits for its model.
 async function showCharacter(app: RunningApp, id: string): Promise<void> {
   await app.page.click("[role=tab][aria-label=Settings]");
@@ -122,8 +127,10 @@ try {
   await app.page.evaluate("window.velkaSpeech.settings.setState({ micEnabled: false })");
   await waitUntil(() => sound.microphoneReaders().length === 0, "the app to close the microphone");
   await settle();
+  console.log(pssLine(`memory (${label}): voice switched off again, ${SETTLE_MS / 1000} s later`, totalPss(pid)));
+  await settle(VOICE_OFF_SETTLE_MS - SETTLE_MS);
   const voiceOff = totalPss(pid);
-  console.log(pssLine(`memory (${label}): voice switched off again`, voiceOff));
+  console.log(`${pssLine(`memory (${label}): voice switched off again`, voiceOff)} (${VOICE_OFF_SETTLE_MS / 1000} s later)`);
 
   // After the voice stages, which the character changes would otherwise weigh on.
   const shownFirst = await app.page.evaluate<string>("window.__velkaAvatar().modelPath");
