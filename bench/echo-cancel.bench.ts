@@ -6,8 +6,8 @@ import { execFileSync } from "node:child_process";
 import { mkdtempSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
-import { synthesize } from "../tools/devstack/src/speech";
 import { start, waitUntil } from "../e2e/harness/processes";
+import { speech } from "../e2e/harness/reply-playback";
 import { recordDevice, startSoundServer } from "../e2e/harness/sound-server";
 
 const buildDir = resolve(process.argv[2] ?? "build");
@@ -16,10 +16,8 @@ const sound = await startSoundServer(join(dir, "sound"));
 sound.feedSpeakersIntoMicrophone();
 const pactl = (...args: string[]) => execFileSync("pactl", args, { env: { ...process.env, ...sound.env } }).toString();
 
-const spoken = await synthesize("こんにちは、きょうも いい てんき だね。さんぽに いこうか。それとも おうちで ゆっくり ほんを よもうか。");
-if ("error" in spoken) throw new Error(spoken.error);
 const replyFile = join(dir, "reply.wav");
-writeFileSync(replyFile, spoken.wav);
+writeFileSync(replyFile, await speech("こんにちは、きょうも いい てんき だね。さんぽに いこうか。それとも おうちで ゆっくり ほんを よもうか。"));
 
 const home = join(dir, "home");
 const app = start(join(buildDir, "velka-chat"), [], {

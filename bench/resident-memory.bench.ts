@@ -13,9 +13,9 @@ import { join } from "node:path";
 import { launchApp, type RunningApp } from "../e2e/harness/app";
 import { recordTalk, spokenOnce } from "../e2e/harness/conversation";
 import { waitUntil } from "../e2e/harness/processes";
+import { speech } from "../e2e/harness/reply-playback";
 import { DEMO, resetDevstack, signInByEmail } from "../e2e/harness/signed-in";
 import { startSoundServer } from "../e2e/harness/sound-server";
-import { synthesize } from "../tools/devstack/src/speech";
 import { pssLine, totalPss, type Pss } from "./process-memory";
 
 const SECONDS = Number(process.env.BENCH_SECONDS ?? 5);
@@ -100,9 +100,8 @@ try {
   const { value: idleFps } = await app.page.evaluate<number>(FRAMES_PER_SECOND);
   const avatar = totalPss(pid);
   console.log(pssLine(`memory (${label}): avatar shown`, avatar));
-  const spoken = await synthesize("こんにちは、きょうも いい てんき だね。".repeat(4));
-  if ("error" in spoken) throw new Error(spoken.error);
-  const speaking = await app.page.evaluate<number | null>(SPEAKING_FRAMES_PER_SECOND(spoken.wav.toString("base64")));
+  const spoken = await speech("こんにちは、きょうも いい てんき だね。".repeat(4));
+  const speaking = await app.page.evaluate<number | null>(SPEAKING_FRAMES_PER_SECOND(spoken.toString("base64")));
   if (speaking.error) throw new Error(`speaking: ${JSON.stringify(speaking.error)}`);
   const speakingFps = speaking.value;
   console.log(`avatar (${label}): idle ${idleFps!.toFixed(1)} fps over ${SECONDS} s (default character, 960 × 600 window, device pixel ratio 1)`);

@@ -61,8 +61,7 @@ export class FrameProcessor {
         this.events.onSpeechStart();
       }
     }
-    const gateConfirms = this.gate?.confirms() ?? true;
-    if (this.speaking && isSpeech && this.speechCount >= MIN_SPEECH_FRAMES && !this.realStartRaised && gateConfirms) {
+    if (this.speaking && isSpeech && this.speechCount >= MIN_SPEECH_FRAMES && !this.realStartRaised && (this.gate?.confirms() ?? true)) {
       this.realStartRaised = true;
       this.events.onSpeechRealStart();
     }
