@@ -72,7 +72,7 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::show_page() {
-  webkit_web_view_load_uri(web_view_, (config_.page_origin + "/index.html").c_str());
+  webkit_web_view_load_uri(web_view_, page_url().c_str());
   gtk_widget_show_all(GTK_WIDGET(window_));
   gtk_window_present(window_);
 }
@@ -89,6 +89,8 @@ void MainWindow::run_script(const std::string& script) {
   webkit_web_view_evaluate_javascript(web_view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                       nullptr, nullptr, nullptr);
 }
+
+std::string MainWindow::page_url() const { return config_.page_origin + "/index.html"; }
 
 bool MainWindow::is_packaged_uri(const char* uri) const {
   if (!uri) return false;
@@ -176,7 +178,7 @@ void MainWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTermi
     return;
   }
   log_line(std::string("[webview] the page's process ended (") + why + "); reloading the page");
-  webkit_web_view_load_uri(self->web_view_, (self->config_.page_origin + "/index.html").c_str());
+  webkit_web_view_load_uri(self->web_view_, self->page_url().c_str());
 }
 
 void MainWindow::on_destroy(GtkWidget*, gpointer raw) {

@@ -47,6 +47,7 @@ class MainWindow {
   static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
 
   bool is_packaged_uri(const char* uri) const;
+  std::string page_url() const;
 
   const AppConfig& config_;
   LinkToBrowser link_to_browser_;
