@@ -19,18 +19,6 @@ std::string quoted(const std::string& value) {
   return "\"" + value + "\"";
 }
 
-// Gain control would turn the user's microphone volume. Noise suppression,
-// while both talk, muffles the user's words past what the voice detector
-// takes for speech, and the user could not interrupt a reply as loud as they
-// are. PipeWire's Pulse service hands the options to its own canceller, which
-// knows them by its own names (and ignores PulseAudio's) up to 0.3.x.
-std::string canceller_options(const std::string& server_name) {
-  if (server_name.find("PipeWire") != std::string::npos) {
-    return "webrtc.gain_control=false webrtc.noise_suppression=false";
-  }
-  return "analog_gain_control=0 noise_suppression=0";
-}
-
 // Modules that own a sink or source named as ours: left by an earlier run.
 std::set<std::uint32_t> stale_modules(SoundServer& server, const EchoCancelDevices& ours) {
   std::set<std::uint32_t> found;
@@ -53,7 +41,11 @@ std::string echo_cancel_module_arguments(const EchoCancelDevices& ours, const So
   return "sink_name=" + quoted(ours.sink) + " source_name=" + quoted(ours.source) +
          " sink_master=" + quoted(masters.sink) + " source_master=" + quoted(masters.source) +
          " source_properties='device.description=\"" + protocol::kEchoCancelledMicrophone + "\"'" +
-         " aec_method=webrtc aec_args=\"" + canceller_options(masters.server_name) + "\"";
+         // Analog gain control would turn the user's microphone volume. Noise
+         // suppression, while both talk, muffles the user's words past what
+         // the voice detector takes for speech, and the user could not
+         // interrupt a reply as loud as they are.
+         " aec_method=webrtc aec_args=\"analog_gain_control=0 noise_suppression=0\"";
 }
 
 EchoCancellation::EchoCancellation(std::unique_ptr<SoundServer> server, const std::string& app_id)

@@ -120,15 +120,6 @@ TEST(EchoCancellation, EndsQuietlyWhenTheServerWentAwayFirst) {
   EXPECT_THAT(start.log, IsEmpty());
 }
 
-TEST(EchoCancellation, TurnsGainControlAndNoiseSuppressionOffInTheNamesOfTheServersCanceller) {
-  const auto options = [](const char* server_name) {
-    return echo_cancel_module_arguments(echo_cancel_devices("x"), {"s", "m", server_name});
-  };
-  EXPECT_THAT(options("pulseaudio"), HasSubstr(" aec_args=\"analog_gain_control=0 noise_suppression=0\""));
-  EXPECT_THAT(options("PulseAudio (on PipeWire 0.3.65)"),
-              HasSubstr(" aec_args=\"webrtc.gain_control=false webrtc.noise_suppression=false\""));
-}
-
 TEST(EchoCancellation, QuotesDeviceNamesWithSpaces) {
   const auto arguments =
       echo_cancel_module_arguments(echo_cancel_devices("x"), {"alsa_output.usb Headset", "alsa_input.usb Headset"});

@@ -40,7 +40,6 @@ class PulseSoundServer final : public SoundServer {
           auto* out = static_cast<SoundDefaults*>(raw);
           if (info->default_sink_name) out->sink = info->default_sink_name;
           if (info->default_source_name) out->source = info->default_source_name;
-          if (info->server_name) out->server_name = info->server_name;
         },
         &result));
     return result;

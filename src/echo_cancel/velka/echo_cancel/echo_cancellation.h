@@ -18,10 +18,8 @@ struct EchoCancelDevices {
 EchoCancelDevices echo_cancel_devices(const std::string& app_id);
 
 // The module arguments: our devices between the given masters, WebRTC's
-// canceller with its gain control and noise suppression off (in the option
-// names of the server's own canceller), the masters' volumes left to the
-// user. Throws SoundServerError when a master's name cannot be quoted (it
-// holds a quote or a backslash).
+// canceller, the masters' volumes left to the user. Throws SoundServerError
+// when a master's name cannot be quoted (it holds a quote or a backslash).
 std::string echo_cancel_module_arguments(const EchoCancelDevices& ours, const SoundDefaults& masters);
 
 // The app's echo canceller, loaded for as long as this object lives: the

@@ -22,9 +22,6 @@ struct SoundDevice {
 struct SoundDefaults {
   std::string sink;  // empty when the server has none
   std::string source;
-  // The server's own name: "pulseaudio", or "PulseAudio (on PipeWire 0.3.65)"
-  // for PipeWire's Pulse service.
-  std::string server_name;
 };
 
 // The parts of a PulseAudio-protocol sound server (PulseAudio, PipeWire's
