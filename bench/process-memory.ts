@@ -42,6 +42,42 @@ export function totalPss(pid: number): Pss {
 // Total PSS in KiB of a process and all its descendants.
 export const totalPssKiB = (pid: number): number => totalPss(pid).totalKiB;
 
+const mib = (kiB: number) => (kiB / 1024).toFixed(1);
+
 // One report line: "<label>: PSS 230.1 MiB, Pss_Anon 101.2 MiB".
-export const pssLine = (label: string, pss: Pss): string =>
-  `${label}: PSS ${(pss.totalKiB / 1024).toFixed(1)} MiB, Pss_Anon ${(pss.anonKiB / 1024).toFixed(1)} MiB`;
+export const pssLine = (label: string, pss: Pss): string => `${label}: PSS ${mib(pss.totalKiB)} MiB, Pss_Anon ${mib(pss.anonKiB)} MiB`;
+
+export interface PssWindow {
+  /** The samples' mean. */
+  mean: Pss;
+  /** The lowest and highest total PSS sampled, in KiB. */
+  lowestKiB: number;
+  highestKiB: number;
+  seconds: number;
+}
+
+// The page's collector gives memory back in steps of about 30 MiB every few
+// seconds, even with the app idle, so one reading lands anywhere in that saw
+// tooth. Samples the total once a second for `seconds` instead.
+export async function pssOver(pid: number, seconds: number): Promise<PssWindow> {
+  const totals: number[] = [];
+  let anonKiB = 0;
+  for (let sample = 0; sample < seconds; sample += 1) {
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    const pss = totalPss(pid);
+    totals.push(pss.totalKiB);
+    anonKiB += pss.anonKiB;
+  }
+  const totalKiB = totals.reduce((sum, kiB) => sum + kiB, 0);
+  return {
+    mean: { totalKiB: totalKiB / totals.length, anonKiB: anonKiB / totals.length },
+    lowestKiB: Math.min(...totals),
+    highestKiB: Math.max(...totals),
+    seconds,
+  };
+}
+
+
+// "<label>: PSS 230.1 MiB, Pss_Anon 101.2 MiB (mean over 30 s; PSS 215.0–245.3 MiB)".
+export const pssWindowLine = (label: string, window: PssWindow): string =>
+  `${pssLine(label, window.mean)} (mean over ${window.seconds} s; PSS ${mib(window.lowestKiB)}–${mib(window.highestKiB)} MiB)`;

@@ -3,7 +3,8 @@
 // app's own choice): total PSS of the app and its web processes and its
 // anonymous part on the login screen, with the avatar, with voice capture and
 // spoken replies, with voice switched off again, and after character changes
-// (the replaced models' memory given back); and the avatar's frames
+// (the replaced models' memory given back), each the mean of a half minute's
+// samples with their range; and the avatar's frames
 // per second, idle and while a reply moves its mouth. Prints figures; never
 // fails on timing. Needs the devstack (for signing in); starts its own sound server.
 import { execFileSync } from "node:child_process";
@@ -16,11 +17,13 @@ import { waitUntil } from "../e2e/harness/processes";
 import { speech } from "../e2e/harness/reply-playback";
 import { DEMO, resetDevstack, signInByEmail } from "../e2e/harness/signed-in";
 import { startSoundServer } from "../e2e/harness/sound-server";
-import { pssLine, totalPss, type Pss } from "./process-memory";
+import { pssOver, pssWindowLine, type Pss } from "./process-memory";
 
 const SECONDS = Number(process.env.BENCH_SECONDS ?? 5);
 // Long enough for a collector and WebKit's memory pressure timers to give back what they will.
 const SETTLE_MS = 6000;
+// Each stage's figure is a mean over this many seconds, several of the collector's cycles.
+const WINDOW_S = 30;
 const compositing = process.argv[2] ?? "auto";
 
 // Display frames the page gets in SECONDS, per second.
@@ -57,11 +60,6 @@ const SPEAKING_FRAMES_PER_SECOND = (wavBase64: string) => `(async () => {
 
 const settle = (ms = SETTLE_MS) => new Promise((r) => setTimeout(r, ms));
 
-// What voice leaves behind comes back over tens of seconds, in steps: the
-// collectors free what the page dropped when their timers come round, then the
-// allocator returns the pages. A resident app is judged a minute on.
-const VOICE_OFF_SETTLE_MS = 60_000;
-
 // Picks a character in the settings as a user does and waits for its model.
 async function showCharacter(app: RunningApp, id: string): Promise<void> {
   await app.page.click("[role=tab][aria-label=Settings]");
@@ -90,7 +88,7 @@ try {
   console.log(`${label}: the app logged "${chosen}"`);
   await app.page.waitFor("!!document.querySelector('input[type=password]')");
   await settle(3000);
-  console.log(pssLine(`memory (${label}): login screen, idle`, totalPss(pid)));
+  console.log(pssWindowLine(`memory (${label}): login screen, idle`, await pssOver(pid, WINDOW_S)));
 
   // Voice capture off: the avatar's own cost.
   await app.page.evaluate("window.velkaSpeech.settings.setState({ micEnabled: false })");
@@ -98,8 +96,7 @@ try {
   await app.page.waitFor("window.__velkaAvatar?.().modelPath", 30000);
   await settle(2000);
   const { value: idleFps } = await app.page.evaluate<number>(FRAMES_PER_SECOND);
-  const avatar = totalPss(pid);
-  console.log(pssLine(`memory (${label}): avatar shown`, avatar));
+  console.log(pssWindowLine(`memory (${label}): avatar shown`, await pssOver(pid, WINDOW_S)));
   const spoken = await speech("こんにちは、きょうも いい てんき だね。".repeat(4));
   const speaking = await app.page.evaluate<number | null>(SPEAKING_FRAMES_PER_SECOND(spoken.toString("base64")));
   if (speaking.error) throw new Error(`speaking: ${JSON.stringify(speaking.error)}`);
@@ -121,15 +118,15 @@ try {
     execFileSync("paplay", ["--device=microphone_feed", sentence], { env: { ...process.env, ...sound.env } });
     await spokenOnce(app);
   }
-  console.log(pssLine(`memory (${label}): avatar and voice capture, two replies spoken`, totalPss(pid)));
+  console.log(pssWindowLine(`memory (${label}): avatar and voice capture, two replies spoken`, await pssOver(pid, WINDOW_S)));
 
+  // What voice leaves behind is freed at the collector's next cycles; the
+  // stage's figure is the second half minute after switching off.
   await app.page.evaluate("window.velkaSpeech.settings.setState({ micEnabled: false })");
   await waitUntil(() => sound.microphoneReaders().length === 0, "the app to close the microphone");
-  await settle();
-  console.log(pssLine(`memory (${label}): voice switched off again, ${SETTLE_MS / 1000} s later`, totalPss(pid)));
-  await settle(VOICE_OFF_SETTLE_MS - SETTLE_MS);
-  const voiceOff = totalPss(pid);
-  console.log(`${pssLine(`memory (${label}): voice switched off again`, voiceOff)} (${VOICE_OFF_SETTLE_MS / 1000} s later)`);
+  console.log(pssWindowLine(`memory (${label}): voice switched off again, first ${WINDOW_S} s`, await pssOver(pid, WINDOW_S)));
+  const voiceOff = await pssOver(pid, WINDOW_S);
+  console.log(pssWindowLine(`memory (${label}): voice switched off again, ${WINDOW_S}–${2 * WINDOW_S} s later`, voiceOff));
 
   // After the voice stages, which the character changes would otherwise weigh on.
   const shownFirst = await app.page.evaluate<string>("window.__velkaAvatar().modelPath");
@@ -140,12 +137,13 @@ try {
   for (let round = 1; round <= 2; round += 1) {
     for (const id of ["haru", "mao", first]) await showCharacter(app, id);
     await settle();
-    rounds.push(totalPss(pid));
-    console.log(pssLine(`memory (${label}): avatar after changing to haru, mao and back to ${first}, round ${round}`, rounds[round - 1]));
+    const after = await pssOver(pid, WINDOW_S);
+    rounds.push(after.mean);
+    console.log(pssWindowLine(`memory (${label}): avatar after changing to haru, mao and back to ${first}, round ${round}`, after));
   }
   const kept = (rounds[1].anonKiB - rounds[0].anonKiB) / 1024;
   console.log(
-    `memory (${label}): Pss_Anon kept by the second round's replaced models ${kept.toFixed(1)} MiB (first round ${((rounds[0].anonKiB - voiceOff.anonKiB) / 1024).toFixed(1)} MiB)`,
+    `memory (${label}): Pss_Anon kept by the second round's replaced models ${kept.toFixed(1)} MiB (first round ${((rounds[0].anonKiB - voiceOff.mean.anonKiB) / 1024).toFixed(1)} MiB)`,
   );
 } finally {
   await app.close();

@@ -22,4 +22,8 @@ set(VELKA_PRODUCT_NAME "Velka Chat")
 set(VELKA_VERSION "${PROJECT_VERSION}")
 set(VELKA_EXECUTABLE_NAME "velka-chat")
 set(VELKA_URL_SCHEME "nelochat")
+# The web process extension's folder, relative to the executable's own: beside
+# it in a build tree; under lib/ once installed (<prefix>/bin/velka-chat).
+set(VELKA_WEB_EXTENSIONS_BUILD_DIR "web-extensions")
+set(VELKA_WEB_EXTENSIONS_INSTALL_DIR "lib/velka-chat/web-extensions")
 configure_file("${CMAKE_SOURCE_DIR}/src/core/build_config.h.in" "${CMAKE_BINARY_DIR}/generated/velka/build_config.h" @ONLY)

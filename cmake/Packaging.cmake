@@ -6,6 +6,7 @@ set(_packaging "${CMAKE_SOURCE_DIR}/packaging")
 set(_doc_dir "${CMAKE_INSTALL_DATADIR}/doc/velka-chat")
 
 install(TARGETS velka-chat RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+install(TARGETS velka_web_extension LIBRARY DESTINATION "${VELKA_WEB_EXTENSIONS_INSTALL_DIR}")
 install(FILES "${_packaging}/velka-chat.desktop" DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
 
 # Icons: the committed SVG, and PNGs drawn from it at the usual sizes.

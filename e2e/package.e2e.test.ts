@@ -1,8 +1,8 @@
 // The Debian package of `make package`: unpacked into a scratch root, and,
 // with VELKA_INSTALL_PACKAGE=1 as root (CI), installed for real with apt-get
 // and removed again.
-// Either way `velka-chat` must be on the PATH, the desktop entry where
-// desktops look, the nelochat scheme answered by it, and a nelochat link
+// Either way `velka-chat` must be on the PATH, its web process extension
+// found, the desktop entry where desktops look, the nelochat scheme answered by it, and a nelochat link
 // opened through GIO must reach the running instance's page. Installed, it
 // also walks the whole road against the devstack.
 import { execFileSync } from "node:child_process";
@@ -19,6 +19,8 @@ const CALLBACK = "nelochat://auth/callback?code=x";
 const DEVSTACK_CERTIFICATE = process.env.VELKA_DEV_TLS_CERT;
 const SYSTEM_CERTIFICATES = "/etc/ssl/certs";
 const ICON_SIZES = [16, 24, 32, 48, 64, 128, 256, 512];
+const WEB_EXTENSION = "lib/velka-chat/web-extensions/libvelka-page-memory.so";
+const WEB_EXTENSION_LOADED = "[webview] the page's short-lived objects are collected every 2 s";
 const NOTICES = ["copyright", "NOTICE-live2d.txt", "NOTICE-onnxruntime.txt", "NOTICE-silero-vad.txt", "NOTICE-page-libraries.txt"];
 
 function findDeb(): string | undefined {
@@ -45,6 +47,7 @@ async function checkInstalled({ usr, env }: Installed): Promise<void> {
   run("desktop-file-validate", [entry]);
   for (const size of ICON_SIZES) expect(existsSync(join(usr, `share/icons/hicolor/${size}x${size}/apps/velka-chat.png`))).toBe(true);
   for (const notice of NOTICES) expect(existsSync(join(usr, "share/doc/velka-chat", notice)), notice).toBe(true);
+  expect(existsSync(join(usr, WEB_EXTENSION))).toBe(true);
 
   expect(run("xdg-mime", ["query", "default", "x-scheme-handler/nelochat"], env)).toBe("velka-chat.desktop");
 
@@ -58,6 +61,8 @@ async function checkInstalled({ usr, env }: Installed): Promise<void> {
     run("gio", ["open", CALLBACK], env);
     await app.page.waitFor("window.__received.length > 0", 20000);
     expect(await app.page.execute("return window.__received")).toEqual([CALLBACK]);
+    // The web process found the extension where the package put it.
+    expect(app.process.output()).toContain(WEB_EXTENSION_LOADED);
   } finally {
     await app?.close();
   }

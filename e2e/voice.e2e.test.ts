@@ -10,6 +10,9 @@ import { startSoundServer, type SoundServer } from "./harness/sound-server";
 
 const FALLBACK = "[voice] Silero VAD unavailable, falling back to energy VAD";
 const VOICE_OFF = "音声入力オフ (クリックでオン)";
+const VOICE_LISTENING = "音声入力オン: 聞き取り中 (クリックでオフ)";
+const COLLECTING = "[webview] the page's short-lived objects are collected every 2 s";
+const COLLECTED_ON_REQUEST = "[webview] the page's memory was collected on its request";
 
 let sound: SoundServer;
 let app: RunningApp | undefined;
@@ -49,7 +52,7 @@ async function start(): Promise<RunningApp> {
 }
 
 describe("voice capture on the real binary", () => {
-  it("opens the microphone through the neural engine while voice input is on, and not before it is turned on", async () => {
+  it("opens the microphone through the neural engine while voice input is on, not before it is turned on, and has the engine collected once turned off", async () => {
     const first = await start();
     await signInByEmail(first, DEMO.email, DEMO.password);
     await sound.microphoneOpened();
@@ -80,6 +83,12 @@ describe("voice capture on the real binary", () => {
       JSON.stringify(openings),
     ).toEqual([]);
     expect(second.process.output()).not.toContain(FALLBACK);
+
+    // The web process keeps the page's garbage down, and collects what voice held once it is off.
+    expect(second.process.output()).toContain(COLLECTING);
+    await second.page.click(`form button[aria-label=${JSON.stringify(VOICE_LISTENING)}]`);
+    await waitUntil(() => sound.microphoneReaders().length === 0, "the microphone closed by the voice button");
+    await waitUntil(() => second.process.output().includes(COLLECTED_ON_REQUEST), "the page's memory to be collected");
   });
 
   it("cuts 40 s of continuous speech at 30 s into a delivered segment and goes on listening", async () => {

@@ -68,6 +68,7 @@ function setup(overrides: Partial<AvatarStageDeps<Mouth, Dialect>> = {}) {
         apply: (live2d, mouth, dialect) => applied.push(`${(live2d as { path: string }).path} ${mouth} ${dialect}`),
       },
       setError: (text) => errors.push(text),
+      releaseMemory: () => fake.events.push("release memory"),
       log,
       ...overrides,
     },
@@ -85,7 +86,7 @@ function setup(overrides: Partial<AvatarStageDeps<Mouth, Dialect>> = {}) {
 }
 
 describe("model requests", () => {
-  it("load one after another in the order given, each swap destroying the model before", async () => {
+  it("load one after another in the order given, each swap destroying the model before and releasing its memory", async () => {
     const { stage, container, events, finish } = setup();
     stage.attach(container);
     const done = Promise.all([stage.requestModel("haru", "standard"), stage.requestModel("mao", "vowel"), stage.requestModel("haru", "standard")]);
@@ -100,10 +101,12 @@ describe("model requests", () => {
       "add mao",
       "remove haru",
       "destroy haru",
+      "release memory",
       "load haru",
       "add haru",
       "remove mao",
       "destroy mao",
+      "release memory",
     ]);
     expect(stage.inspect().modelPath).toBe("haru");
   });

@@ -25,6 +25,8 @@ export interface AvatarStageDeps<Mouth, Dialect> {
     apply(live2d: unknown, mouth: Mouth, dialect: Dialect): void;
   };
   setError(text: string): void;
+  /** Asks for what a replaced model held to be collected soon. */
+  releaseMemory(): void;
   log: Pick<Console, "error" | "warn">;
 }
 
@@ -120,6 +122,7 @@ export class AvatarStage<Mouth, Dialect> {
     if (previous) {
       shown.renderer.remove(previous);
       previous.destroy();
+      this.deps.releaseMemory();
     }
     this.placeModel();
     this.deps.mouth.apply(model.live2d, this.deps.mouth.current(), this.dialect);

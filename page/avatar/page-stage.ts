@@ -1,5 +1,6 @@
 // The page's one avatar stage, wired to the browser, the display layer and
 // the talk state.
+import { releaseMemory } from "../bridge/release-memory";
 import { AvatarStage } from "./avatar-stage";
 import { setAvatarError } from "./avatar-state";
 import { talkMouth, type MouthDialect, type MouthShape } from "./speech-link";
@@ -36,6 +37,7 @@ export const avatarStage = new AvatarStage<MouthShape, MouthDialect>(
     createSizeObserver: (listener) => new ResizeObserver(listener),
     mouth: talkMouth,
     setError: setAvatarError,
+    releaseMemory,
     log: console,
   },
   "standard",

@@ -1,3 +1,4 @@
+import { releaseMemory } from "../bridge/release-memory";
 import { ownVoiceLevel } from "../turn-taking/own-voice";
 import { nothingToStop, type StopCapture, type VoiceCallbacks } from "./engine";
 import { CaptureWiring } from "./silero/capture-wiring";
@@ -59,7 +60,8 @@ export async function startSileroVoiceCapture(callbacks: VoiceCallbacks, signal?
   return () => {
     wiring.stop();
     pause();
-    void path.close();
     void model.release();
+    // Once the audio graph is closed, nothing of the engine is referenced any more.
+    void path.close().finally(releaseMemory);
   };
 }

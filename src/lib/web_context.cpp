@@ -5,9 +5,12 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "velka/glib_ptr.h"
 #include "velka/log.h"
+#include "velka/running_executable.h"
+#include "velka/web_extensions_dir.h"
 
 namespace velka {
 
@@ -22,6 +25,24 @@ std::string private_dir(const char* base, const std::string& app_id) {
   return path;
 }
 
+// The extension keeps the page's garbage from piling up; the app runs without
+// it, only with more memory.
+void load_web_extension(WebKitWebContext* context) {
+  std::optional<std::filesystem::path> dir;
+  try {
+    dir = find_web_extensions_dir(running_executable_path());
+  } catch (const std::filesystem::filesystem_error& e) {
+    log_line(std::string("[webview] cannot look for the web extension: ") + e.what());
+    return;
+  }
+  if (!dir) {
+    log_line("[webview] no web extension beside the executable or under its prefix; the page's memory is left to its "
+             "own collector");
+    return;
+  }
+  webkit_web_context_set_web_extensions_directory(context, dir->c_str());
+}
+
 }  // namespace
 
 WebKitWebContext* create_persistent_web_context(const std::string& app_id) {
@@ -33,6 +54,7 @@ WebKitWebContext* create_persistent_web_context(const std::string& app_id) {
   // One page that never navigates: no back-forward pages, and a memory cache
   // so small that a replaced model's decoded textures leave with it.
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  load_web_extension(context);
   return context;
 }
 
