@@ -1,3 +1,4 @@
+import { execFileSync } from "node:child_process";
 import { readFileSync, readdirSync } from "node:fs";
 
 function descendants(pid: number): number[] {
@@ -54,12 +55,33 @@ export interface PssWindow {
   lowestKiB: number;
   highestKiB: number;
   seconds: number;
+  /** CPU time of all the processes over the window, in percent of one core. */
+  cpuPercent: number;
 }
 
-// The page's collector gives memory back in steps of about 30 MiB every few
-// seconds, even with the app idle, so one reading lands anywhere in that saw
-// tooth. Samples the total once a second for `seconds` instead.
+const CLOCK_TICKS_PER_SECOND = Number(execFileSync("getconf", ["CLK_TCK"], { encoding: "utf8" }));
+
+// User and system CPU seconds a process and its descendants have used so far.
+function cpuSeconds(pid: number): number {
+  let ticks = 0;
+  for (const p of descendants(pid)) {
+    try {
+      const stat = readFileSync(`/proc/${p}/stat`, "utf8");
+      const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+      ticks += Number(fields[11]) + Number(fields[12]);
+    } catch {
+      // gone
+    }
+  }
+  return ticks / CLOCK_TICKS_PER_SECOND;
+}
+
+// Memory rises and falls with the page's collections, by tens of MiB where
+// nothing collects short-lived objects early, so one reading lands anywhere
+// in that saw tooth. Samples the total once a second for `seconds` instead.
 export async function pssOver(pid: number, seconds: number): Promise<PssWindow> {
+  const cpuAtStart = cpuSeconds(pid);
+  const startedAt = performance.now();
   const totals: number[] = [];
   let anonKiB = 0;
   for (let sample = 0; sample < seconds; sample += 1) {
@@ -74,10 +96,11 @@ export async function pssOver(pid: number, seconds: number): Promise<PssWindow> 
     lowestKiB: Math.min(...totals),
     highestKiB: Math.max(...totals),
     seconds,
+    cpuPercent: ((cpuSeconds(pid) - cpuAtStart) / ((performance.now() - startedAt) / 1000)) * 100,
   };
 }
 
-
-// "<label>: PSS 230.1 MiB, Pss_Anon 101.2 MiB (mean over 30 s; PSS 215.0–245.3 MiB)".
+// "<label>: PSS 230.1 MiB, Pss_Anon 101.2 MiB (mean over 30 s; PSS 215.0–245.3 MiB; CPU 31 % of a core)".
 export const pssWindowLine = (label: string, window: PssWindow): string =>
-  `${pssLine(label, window.mean)} (mean over ${window.seconds} s; PSS ${mib(window.lowestKiB)}–${mib(window.highestKiB)} MiB)`;
+  `${pssLine(label, window.mean)} (mean over ${window.seconds} s; PSS ${mib(window.lowestKiB)}–${mib(window.highestKiB)} MiB; ` +
+  `CPU ${window.cpuPercent.toFixed(0)} % of a core)`;

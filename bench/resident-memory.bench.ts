@@ -4,7 +4,7 @@
 // anonymous part on the login screen, with the avatar, with voice capture and
 // spoken replies, with voice switched off again, and after character changes
 // (the replaced models' memory given back), each the mean of a half minute's
-// samples with their range; and the avatar's frames
+// samples with their range and the CPU the processes took; and the avatar's frames
 // per second, idle and while a reply moves its mouth. Prints figures; never
 // fails on timing. Needs the devstack (for signing in); starts its own sound server.
 import { execFileSync } from "node:child_process";

@@ -20,9 +20,13 @@ TEST(WebExtensionsDirTest, FindsTheFolderOfABuildTreeOrOfAnInstall) {
   };
   const Case cases[] = {
       {"build tree", {"build/web-extensions"}, "build/velka-chat", "build/web-extensions"},
-      {"installed", {"usr/bin", "usr/lib/velka-chat/web-extensions"}, "usr/bin/velka-chat",
+      {"installed",
+       {"usr/bin", "usr/lib/velka-chat/web-extensions"},
+       "usr/bin/velka-chat",
        "usr/lib/velka-chat/web-extensions"},
-      {"a build tree's folder comes first", {"bin/web-extensions", "lib/velka-chat/web-extensions"}, "bin/velka-chat",
+      {"a build tree's folder comes first",
+       {"bin/web-extensions", "lib/velka-chat/web-extensions"},
+       "bin/velka-chat",
        "bin/web-extensions"},
       {"neither", {"usr/bin", "usr/lib/velka-chat"}, "usr/bin/velka-chat", std::nullopt},
   };

@@ -36,8 +36,9 @@ void load_web_extension(WebKitWebContext* context) {
     return;
   }
   if (!dir) {
-    log_line("[webview] no web extension beside the executable or under its prefix; the page's memory is left to its "
-             "own collector");
+    log_line(
+        "[webview] no web extension beside the executable or under its prefix; the page's memory is left to its "
+        "own collector");
     return;
   }
   webkit_web_context_set_web_extensions_directory(context, dir->c_str());

@@ -5,14 +5,14 @@
 // a few milliseconds. And velkaReleaseMemory() lets the page ask for a full
 // collection once it has dropped something large (the voice engine, a
 // replaced character), which the engine would otherwise leave for minutes.
+#include <JavaScriptCore/JavaScript.h>
 #include <dlfcn.h>
 #include <webkit2/webkit-web-extension.h>
 
-#include <JavaScriptCore/JavaScript.h>
-
-#include <cstdio>
+#include <string>
 
 #include "velka/glib_ptr.h"
+#include "velka/log.h"
 
 namespace {
 
@@ -55,8 +55,8 @@ gboolean collect_requested(gpointer) {
   if (!page) return G_SOURCE_REMOVE;
   const gint64 started = g_get_monotonic_time();
   collectors().full(page_context());
-  std::fprintf(stderr, "[webview] the page's memory was collected on its request (%.0f ms)\n",
-               static_cast<double>(g_get_monotonic_time() - started) / 1000.0);
+  const gint64 took_ms = (g_get_monotonic_time() - started) / 1000;
+  velka::log_line("[webview] the page's memory was collected on its request (" + std::to_string(took_ms) + " ms)");
   return G_SOURCE_REMOVE;
 }
 
@@ -83,13 +83,14 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage*, WebKitFr
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension) {
   if (!collectors().young || !collectors().full) {
-    std::fprintf(stderr, "[webview] this WebKit offers no synchronous collection; the page's memory is left to its "
-                         "own collector\n");
+    velka::log_line(
+        "[webview] this WebKit offers no synchronous collection; the page's memory is left to its own collector");
     return;
   }
   g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(on_window_object_cleared),
                    nullptr);
   g_timeout_add_seconds(kYoungCollectionPeriodS, collect_young, nullptr);
-  std::fprintf(stderr, "[webview] the page's short-lived objects are collected every %u s\n", kYoungCollectionPeriodS);
+  velka::log_line("[webview] the page's short-lived objects are collected every " +
+                  std::to_string(kYoungCollectionPeriodS) + " s");
 }
