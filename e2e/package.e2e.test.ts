@@ -2,9 +2,9 @@
 // with VELKA_INSTALL_PACKAGE=1 as root (CI), installed for real with apt-get
 // and removed again.
 // Either way `velka-chat` must be on the PATH, its web process extension
-// found, the desktop entry where desktops look, the nelochat scheme answered by it, and a nelochat link
-// opened through GIO must reach the running instance's page. Installed, it
-// also walks the whole road against the devstack.
+// found, the desktop entry where desktops look, the nelochat scheme answered
+// by it, and a nelochat link opened through GIO must reach the running
+// instance's page. Installed, it also walks the whole road against the devstack.
 import { execFileSync } from "node:child_process";
 import { accessSync, constants, copyFileSync, existsSync, lstatSync, mkdtempSync, readdirSync, readlinkSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";

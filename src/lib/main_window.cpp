@@ -174,7 +174,8 @@ void MainWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTermi
   const bool again_soon = self->last_page_crash_ && now - *self->last_page_crash_ < kCalmAfter;
   self->last_page_crash_ = now;
   if (again_soon) {
-    log_line(std::string("[webview] the page's process ended again within 30 s (") + why + "); not reloading");
+    log_line("[webview] the page's process ended again within " + std::to_string(kCalmAfter.count()) + " s (" + why +
+             "); not reloading");
     return;
   }
   log_line(std::string("[webview] the page's process ended (") + why + "); reloading the page");
