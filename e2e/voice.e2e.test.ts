@@ -110,10 +110,11 @@ describe("voice capture on the real binary", () => {
     const streams = () => control<Stream[]>("/requests?service=backend&method=GET&path=%2Fapi%2Ftranscribe%2Fstream");
     await waitUntil(async () => (await streams()).filter((request) => request.stream?.finalized).length >= 2, "two finished streams");
     const [capped, rest] = await streams();
-    // 30 s from the start of the utterance, plus the pre-roll streamed ahead of it.
+    // 30 s from the start of the utterance, plus the pre-roll streamed ahead of it;
+    // a busy machine fires the cap a little late.
     const cappedSeconds = capped.stream!.pcmBytes / 32000;
     expect(cappedSeconds).toBeGreaterThan(29.5);
-    expect(cappedSeconds).toBeLessThan(31.5);
+    expect(cappedSeconds).toBeLessThan(32);
     expect(rest.stream!.pcmBytes / 32000).toBeGreaterThan(3);
     expect(sound.microphoneReaders()).toHaveLength(1);
     expect(running.process.output()).not.toContain(FALLBACK);

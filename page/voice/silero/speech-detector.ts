@@ -4,7 +4,7 @@ import type { SpeechModel } from "./speech-model";
 
 /** Model runs per timing line: about 16 s of audio. */
 const TIMING_EVERY_FRAMES = 500;
-/** Frames waiting for the model at most (256 ms); later ones are dropped until it catches up. */
+/** Frames waiting for the model at most (256 ms); later ones skip it until it catches up. */
 export const MAX_WAITING_FRAMES = 8;
 
 /**
@@ -12,8 +12,9 @@ export const MAX_WAITING_FRAMES = 8;
  * it arrives, without waiting for the answer to the one before (a model on
  * another thread would otherwise idle for two thread switches per frame);
  * the model evaluates in that order, as each frame's state feeds the next, and
- * the answers are processed in that order. A model that falls behind loses
- * frames instead of piling them up.
+ * the answers are processed in that order. A model that falls behind skips
+ * frames instead of piling them up: a skipped frame takes the probability of
+ * the frame before it, so that its audio still reaches the utterance.
  */
 export class SpeechDetector implements FrameSink {
   private queue: Promise<void> = Promise.resolve();
@@ -22,7 +23,9 @@ export class SpeechDetector implements FrameSink {
   private generation = 0;
   private timedFrames = 0;
   private timedMs = 0;
-  private droppedFrames = 0;
+  private skippedFrames = 0;
+  // The model's answer for the last frame it evaluated; frames that skip it take this one.
+  private lastProbability = 0;
 
   constructor(
     private readonly model: SpeechModel,
@@ -34,12 +37,13 @@ export class SpeechDetector implements FrameSink {
   }
 
   push(frame: Float32Array): void {
+    const generation = this.generation;
     if (this.waiting >= MAX_WAITING_FRAMES) {
       this.skipped(1);
+      this.queue = this.queue.then(() => this.process(frame, this.lastProbability, generation));
       return;
     }
     this.waiting += 1;
-    const generation = this.generation;
     const startedAt = performance.now();
     const run = this.model.probability(frame);
     // Awaited in its turn; this keeps a failure before then from counting as unhandled.
@@ -48,7 +52,7 @@ export class SpeechDetector implements FrameSink {
   }
 
   skipped(frames: number): void {
-    this.droppedFrames += frames;
+    this.skippedFrames += frames;
   }
 
   /** Stops detecting: an utterance in progress ends at once; the detector starts afresh when resumed. */
@@ -58,6 +62,7 @@ export class SpeechDetector implements FrameSink {
     this.processor.endUtterance();
     this.processor.reset();
     this.model.resetState();
+    this.lastProbability = 0;
   }
 
   resume(): void {
@@ -74,6 +79,11 @@ export class SpeechDetector implements FrameSink {
     }
     // A model on another thread times its own run: the wait for this thread is not the model's.
     this.noteRunTime(this.model.lastRunMs ?? performance.now() - startedAt);
+    if (generation === this.generation) this.lastProbability = probability;
+    this.process(frame, probability, generation);
+  }
+
+  private process(frame: Float32Array, probability: number, generation: number): void {
     if (generation === this.generation && this.processor.active) this.processor.process(frame, probability);
   }
 
@@ -82,9 +92,9 @@ export class SpeechDetector implements FrameSink {
     this.timedFrames += 1;
     if (this.timedFrames < TIMING_EVERY_FRAMES) return;
     const perFrame = (this.timedMs / this.timedFrames).toFixed(3);
-    console.info(`[timing] vad.model.run ${perFrame}ms per frame over ${this.timedFrames} frames, ${this.droppedFrames} dropped`);
+    console.info(`[timing] vad.model.run ${perFrame}ms per frame over ${this.timedFrames} frames, ${this.skippedFrames} skipped`);
     this.timedFrames = 0;
     this.timedMs = 0;
-    this.droppedFrames = 0;
+    this.skippedFrames = 0;
   }
 }
