@@ -20,7 +20,7 @@ import { startSoundServer } from "../e2e/harness/sound-server";
 import { pssOver, pssWindowLine, type Pss } from "./process-memory";
 
 const SECONDS = Number(process.env.BENCH_SECONDS ?? 5);
-// Long enough for a collector and WebKit's memory pressure timers to give back what they will.
+// Long enough for the full collection that a replaced model asks for, 2 s on, to have run and given its memory back.
 const SETTLE_MS = 6000;
 // Each stage's figure is a mean over this many seconds, several of the collector's cycles.
 const WINDOW_S = 30;
